@@ -1,0 +1,50 @@
+# Interface targets carrying the project's warning, hardening and tool flags.
+
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+# Project code is warning-free under these; third-party code never sees them.
+add_library(randexit_warnings INTERFACE)
+target_compile_options(randexit_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
+
+# The tool runs without exceptions or RTTI, so no path can reach std::terminate
+# (whose exit status 3 would pass for a number) and no libstdc++ is needed at run time.
+add_library(randexit_tool_flags INTERFACE)
+target_compile_options(randexit_tool_flags INTERFACE -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+
+add_library(randexit_hardening INTERFACE)
+target_compile_options(randexit_hardening INTERFACE -fstack-protector-strong)
+if(NOT WIN32)
+    # Fortify needs the optimiser, so a Debug build goes without it instead of warning.
+    target_compile_options(randexit_hardening INTERFACE
+        $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
+    check_cxx_compiler_flag(-fstack-clash-protection RANDEXIT_HAVE_STACK_CLASH_PROTECTION)
+    if(RANDEXIT_HAVE_STACK_CLASH_PROTECTION)
+        target_compile_options(randexit_hardening INTERFACE -fstack-clash-protection)
+    endif()
+    check_cxx_compiler_flag(-fcf-protection=full RANDEXIT_HAVE_CF_PROTECTION)
+    if(RANDEXIT_HAVE_CF_PROTECTION)
+        target_compile_options(randexit_hardening INTERFACE -fcf-protection=full)
+    endif()
+    check_pie_supported(LANGUAGES CXX)
+    target_link_options(randexit_hardening INTERFACE
+        LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--as-needed)
+endif()
+
+if(RANDEXIT_SANITIZE)
+    set(RANDEXIT_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_options(${RANDEXIT_SANITIZER_FLAGS})
+    add_link_options(${RANDEXIT_SANITIZER_FLAGS})
+endif()
+
+# A static-pie tool keeps ASLR and needs nothing at run time; sanitizers need
+# their shared runtimes, so a sanitized build links dynamically.
+set(RANDEXIT_STATIC_PIE OFF)
+if(NOT WIN32 AND NOT RANDEXIT_SANITIZE)
+    check_linker_flag(CXX -static-pie RANDEXIT_HAVE_STATIC_PIE)
+    if(RANDEXIT_HAVE_STATIC_PIE)
+        set(RANDEXIT_STATIC_PIE ON)
+    endif()
+endif()

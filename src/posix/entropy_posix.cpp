@@ -1,0 +1,83 @@
+#include "entropy_posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>  // getentropy on glibc; macOS and the BSDs have it in <unistd.h>.
+#endif
+
+namespace {
+
+// getentropy refuses requests longer than this.
+constexpr std::size_t kGetentropyMax = 256;
+
+// Closes fd, keeping the errno of the failure that made the caller give up.
+void CloseKeepingErrno(int fd)
+{
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+}
+
+}  // namespace
+
+int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return 0;
+    }
+    // A regular file or a pipe planted at the device's path is not a
+    // generator; only a character device can be the kernel's.
+    struct stat status = {};
+    if (fstat(fd, &status) != 0) {
+        CloseKeepingErrno(fd);
+        return 0;
+    }
+    if (!S_ISCHR(status.st_mode)) {
+        close(fd);
+        errno = ENODEV;
+        return 0;
+    }
+    std::size_t filled = 0;
+    while (filled < length) {
+        const ssize_t got = read(fd, buffer + filled, length - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            if (got == 0) {
+                errno = EIO;  // The device ended, which a generator never does.
+            }
+            CloseKeepingErrno(fd);
+            return 0;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    // The descriptor is closed before the caller writes anything, so it can
+    // never stand in for a standard stream that the caller was given closed.
+    close(fd);
+    return 1;
+}
+
+int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
+{
+    std::size_t filled = 0;
+    while (filled < length) {
+        const std::size_t chunk = length - filled < kGetentropyMax ? length - filled : kGetentropyMax;
+        if (getentropy(buffer + filled, chunk) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == ENOSYS) {
+                // A kernel older than getrandom (Linux before 3.17).
+                return ReadRandomDevice("/dev/urandom", buffer + filled, length - filled);
+            }
+            return 0;
+        }
+        filled += chunk;
+    }
+    return 1;
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# End-to-end cases of the POSIX tool: e2e_posix.sh BINARY CASE
+set -u
+
+binary=$1
+case_name=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs the tool with the given prefix command; leaves status, out and err.
+run() {
+    "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# A well-formed number: 1 to 9 digits, no leading zero unless it is 0, and a
+# 9-digit number ends in 100 to 255 (only byte 3 can keep a third digit).
+well_formed() {
+    local n=$1
+    [[ $n =~ ^(0|[1-9][0-9]{0,8})$ ]] || return 1
+    if ((${#n} == 9)); then
+        local tail=$((10#${n:6:3}))
+        ((tail >= 100 && tail <= 255)) || return 1
+    fi
+    return 0
+}
+
+case $case_name in
+output-format)
+    run "$binary"
+    ((status == 0)) || fail "exit status $status"
+    [[ $(od -An -c "$work/out" | tr -d ' ') =~ ^[0-9]+\\n$ ]] || fail "output is not digits and one newline: $(od -c "$work/out")"
+    well_formed "$out" || fail "malformed number '$out'"
+    ;;
+quiet-stderr)
+    run "$binary"
+    ((status == 0)) || fail "exit status $status"
+    [[ -z $err ]] || fail "standard error not empty: $err"
+    ;;
+ignores-arguments-and-environment)
+    for prefix in "" "env -i" "env -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX"; do
+        # shellcheck disable=SC2086 # the prefix is meant to split into words
+        run $prefix "$binary" --help -v 42 "" "$(printf 'a\tb')"
+        ((status == 0)) || fail "[$prefix] exit status $status"
+        well_formed "$out" || fail "[$prefix] malformed number '$out'"
+        [[ -z $err ]] || fail "[$prefix] standard error not empty: $err"
+    done
+    ;;
+dev-full)
+    [[ -c /dev/full ]] || { echo "SKIP: no /dev/full on this system"; exit 0; }
+    "$binary" >/dev/full 2>"$work/err"
+    status=$?
+    err=$(cat "$work/err")
+    ((status == 1)) || fail "exit status $status, want 1"
+    [[ $err =~ ^randexit:\ cannot\ write.*$ ]] || fail "message '$err'"
+    (($(wc -l <"$work/err") == 1)) || fail "want one line on standard error: $err"
+    ;;
+closed-stdout)
+    "$binary" >&- 2>"$work/err"
+    status=$?
+    err=$(cat "$work/err")
+    ((status == 1)) || fail "exit status $status, want 1"
+    [[ $err =~ ^randexit:\ cannot\ write ]] || fail "message '$err'"
+    ;;
+shape-of-200-runs)
+    declare -A seen=()
+    for ((i = 0; i < 200; i++)); do
+        run "$binary"
+        ((status == 0)) || fail "run $i: exit status $status"
+        well_formed "$out" || fail "run $i: malformed number '$out'"
+        seen[$out]=1
+    done
+    # 200 draws from a space of about 2^27 values repeat one another with
+    # odds near 1.5e-4; fewer than 190 distinct values has odds below 1e-30.
+    ((${#seen[@]} >= 190)) || fail "only ${#seen[@]} distinct numbers in 200 runs"
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"

@@ -1,0 +1,131 @@
+#include "fake_crypto_api.h"
+
+#include <cstdio>
+#include <cstring>
+
+const RandomBlock kFakeRandomBytes = {{0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87}};
+
+namespace {
+
+FakeCryptoApi *live = nullptr;
+
+std::string Hex(unsigned long long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", value);
+    return text;
+}
+
+// Names a handle by what the fake handed out, so a record shows which one was passed.
+std::string HandleName(ULONG_PTR handle)
+{
+    switch (handle) {
+    case kFakeContext:
+        return "context";
+    case kFakeRetryContext:
+        return "retry-context";
+    case kFakeKey:
+        return "key";
+    default:
+        return Hex(handle);
+    }
+}
+
+std::string BufferName(const void *buffer)
+{
+    if (buffer == nullptr) {
+        return "null";
+    }
+    return live->block != nullptr && buffer == live->block->bytes ? "block" : "other-buffer";
+}
+
+std::string Bytes(const BYTE *data, unsigned count)
+{
+    std::string text;
+    for (unsigned i = 0; i < count; ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", data[i]);
+        text += pair;
+    }
+    return text;
+}
+
+BOOL WINAPI FakeAcquire(HCRYPTPROV *context, LPCWSTR container, LPCWSTR provider, DWORD type, DWORD flags)
+{
+    const bool retry = !live->calls.empty();
+    live->calls.push_back(std::string("CryptAcquireContextW(") + (context ? "out" : "null") + ", " +
+                          (container ? "container" : "null") + ", " + (provider ? "provider" : "null") + ", " +
+                          std::to_string(type) + ", " + Hex(flags) + ")");
+    if (live->Fails(retry ? FakeStep::kAcquireRetry : FakeStep::kAcquire)) {
+        *context = kFakeGarbageHandle;
+        return 0;
+    }
+    *context = retry ? kFakeRetryContext : kFakeContext;
+    return 1;
+}
+
+BOOL WINAPI FakeGenKey(HCRYPTPROV context, ALG_ID algorithm, DWORD flags, HCRYPTKEY *key)
+{
+    live->calls.push_back("CryptGenKey(" + HandleName(context) + ", " + Hex(algorithm) + ", " + Hex(flags) + ", " +
+                          (key ? "out" : "null") + ")");
+    if (live->Fails(FakeStep::kGenKey)) {
+        *key = kFakeGarbageHandle;
+        return 0;
+    }
+    *key = kFakeKey;
+    return 1;
+}
+
+BOOL WINAPI FakeSetKeyParam(HCRYPTKEY key, DWORD parameter, const BYTE *data, DWORD flags)
+{
+    std::string value = "null";
+    if (data != nullptr && parameter == KP_MODE) {
+        DWORD mode = 0;
+        std::memcpy(&mode, data, sizeof mode);
+        value = "mode=" + std::to_string(mode);
+    } else if (data != nullptr && parameter == KP_IV) {
+        value = BufferName(data) + "=" + Bytes(data, kRandomBlockSize);
+    }
+    live->calls.push_back("CryptSetKeyParam(" + HandleName(key) + ", " + std::to_string(parameter) + ", " + value +
+                          ", " + Hex(flags) + ")");
+    return !live->Fails(parameter == KP_MODE ? FakeStep::kSetMode : FakeStep::kSetIv);
+}
+
+BOOL WINAPI FakeGenRandom(HCRYPTPROV context, DWORD length, BYTE *buffer)
+{
+    live->calls.push_back("CryptGenRandom(" + HandleName(context) + ", " + std::to_string(length) + ", " +
+                          BufferName(buffer) + ")");
+    if (live->Fails(FakeStep::kGenRandom)) {
+        return 0;
+    }
+    std::memcpy(buffer, kFakeRandomBytes.bytes, length < kRandomBlockSize ? length : kRandomBlockSize);
+    return 1;
+}
+
+BOOL WINAPI FakeDestroyKey(HCRYPTKEY key)
+{
+    live->calls.push_back("CryptDestroyKey(" + HandleName(key) + ")");
+    return !live->Fails(FakeStep::kDestroyKey);
+}
+
+BOOL WINAPI FakeReleaseContext(HCRYPTPROV context, DWORD flags)
+{
+    live->calls.push_back("CryptReleaseContext(" + HandleName(context) + ", " + Hex(flags) + ")");
+    return !live->Fails(FakeStep::kReleaseContext);
+}
+
+DWORD WINAPI FakeGetLastError()
+{
+    live->calls.push_back("GetLastError()");
+    return live->acquire_error;
+}
+
+}  // namespace
+
+const CryptoApi kFakeCryptoApi = {
+    FakeAcquire, FakeGenKey, FakeSetKeyParam, FakeGenRandom, FakeDestroyKey, FakeReleaseContext, FakeGetLastError,
+};
+
+FakeCryptoApi::FakeCryptoApi() { live = this; }
+
+FakeCryptoApi::~FakeCryptoApi() { live = nullptr; }

@@ -1,0 +1,71 @@
+// The random byte source over the platform's real CryptoAPI: ADVAPI32 on
+// Windows (Wine here), the kernel's generator through our layer elsewhere.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "crypto_api.h"
+#include "random_bytes.h"
+
+namespace {
+
+TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
+{
+    RandomBlock first;
+    RandomBlock second;
+    std::memset(first.bytes, 0xAA, sizeof first.bytes);
+    std::memset(second.bytes, 0xAA, sizeof second.bytes);
+    ASSERT_EQ(FetchRandomBytes(kPlatformCryptoApi, first), 1);
+    ASSERT_EQ(FetchRandomBytes(kPlatformCryptoApi, second), 1);
+    // Each comparison below fails by chance with odds of 2^-64.
+    const RandomBlock untouched = {{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}};
+    EXPECT_NE(0, std::memcmp(first.bytes, untouched.bytes, sizeof first.bytes));
+    EXPECT_NE(0, std::memcmp(first.bytes, second.bytes, sizeof first.bytes));
+}
+
+// Pearson's chi-square over 4096 draws (32768 bytes): once over the 256 byte
+// values of all positions (255 degrees of freedom), and once per byte
+// position over 32 bins of eight values (31 degrees of freedom), which catches
+// a source that leaves a position fixed. Each bound is the upper 1e-7
+// quantile by the Wilson-Hilferty approximation (about 390 and 91), so with
+// nine checks a sound generator fails this test by chance with odds below 1e-6.
+TEST(PlatformRandom, ByteValuesAreUniformByChiSquare)
+{
+    constexpr int kDraws = 4096;
+    constexpr double kZ = 5.199338;  // Upper 1e-7 point of the standard normal.
+    const auto bound = [](double k) {
+        const double a = 2.0 / (9.0 * k);
+        return k * std::pow(1.0 - a + kZ * std::sqrt(a), 3.0);
+    };
+
+    double counts[256] = {};
+    double by_position[kRandomBlockSize][32] = {};
+    for (int draw = 0; draw < kDraws; ++draw) {
+        RandomBlock block;
+        ASSERT_EQ(FetchRandomBytes(kPlatformCryptoApi, block), 1);
+        for (unsigned i = 0; i < kRandomBlockSize; ++i) {
+            counts[block.bytes[i]] += 1;
+            by_position[i][block.bytes[i] / 8] += 1;
+        }
+    }
+
+    const double expected = kDraws * kRandomBlockSize / 256.0;
+    double chi_square = 0;
+    for (const double count : counts) {
+        chi_square += (count - expected) * (count - expected) / expected;
+    }
+    EXPECT_LT(chi_square, bound(255)) << "over all positions";
+
+    const double expected_per_bin = kDraws / 32.0;
+    for (unsigned i = 0; i < kRandomBlockSize; ++i) {
+        double position_chi_square = 0;
+        for (const double count : by_position[i]) {
+            position_chi_square += (count - expected_per_bin) * (count - expected_per_bin) / expected_per_bin;
+        }
+        EXPECT_LT(position_chi_square, bound(31)) << "byte position " << i;
+    }
+}
+
+}  // namespace

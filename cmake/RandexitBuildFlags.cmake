@@ -16,6 +16,15 @@ target_compile_options(randexit_tool_flags INTERFACE -fno-exceptions -fno-rtti -
 
 add_library(randexit_hardening INTERFACE)
 target_compile_options(randexit_hardening INTERFACE -fstack-protector-strong)
+if(MINGW)
+    # Every program, the tests too, carries libgcc, libstdc++, winpthread and
+    # libssp inside it, so it needs nothing but the DLLs Windows ships.
+    add_link_options(-static)
+endif()
+if(WIN32)
+    # MinGW's stack protector lives in libssp, which the driver links only when told.
+    target_link_options(randexit_hardening INTERFACE -fstack-protector-strong)
+endif()
 if(NOT WIN32)
     # Fortify needs the optimiser, so a Debug build goes without it instead of warning.
     target_compile_options(randexit_hardening INTERFACE

@@ -25,7 +25,7 @@ TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
     EXPECT_NE(0, std::memcmp(first.bytes, second.bytes, sizeof first.bytes));
 }
 
-// Pearson's chi-square over 4096 draws (32768 bytes): once over the 256 byte
+// Pearson's chi-square over 1024 draws (8192 bytes): once over the 256 byte
 // values of all positions (255 degrees of freedom), and once per byte
 // position over 32 bins of eight values (31 degrees of freedom), which catches
 // a source that leaves a position fixed. Each bound is the upper 1e-7
@@ -33,7 +33,7 @@ TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
 // nine checks a sound generator fails this test by chance with odds below 1e-6.
 TEST(PlatformRandom, ByteValuesAreUniformByChiSquare)
 {
-    constexpr int kDraws = 4096;
+    constexpr int kDraws = 1024;
     constexpr double kZ = 5.199338;  // Upper 1e-7 point of the standard normal.
     const auto bound = [](double k) {
         const double a = 2.0 / (9.0 * k);

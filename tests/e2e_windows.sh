@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# End-to-end cases of randexit.exe, driven from batch files through Wine's
+# cmd.exe as a user's script drives it:
+#   e2e_windows.sh EXE CASE WINE-RUN PREFIX
+set -u
+
+exe=$1
+case_name=$2
+wine_run=$3
+prefix=$4
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The Windows name of a Linux path, through Wine's Z: drive.
+windows_path() {
+    local path
+    path=$(realpath "$1")
+    printf 'Z:%s' "${path//\//\\}"
+}
+
+# Runs a batch file under Wine's cmd.exe; its output, without CRs, is left in "out".
+batch() {
+    "$wine_run" "$prefix" cmd /c "$@" >"$work/batch.out" 2>"$work/batch.err"
+    batch_status=$?
+    out=$(tr -d '\r' <"$work/batch.out")
+}
+
+well_formed() {
+    local n=$1
+    [[ $n =~ ^(0|[1-9][0-9]{0,8})$ ]] || return 1
+    if ((${#n} == 9)); then
+        local tail=$((10#${n:6:3}))
+        ((tail >= 100 && tail <= 255)) || return 1
+    fi
+    return 0
+}
+
+# Checks COUNT statuses in "out": all well-formed numbers, and nothing written.
+check_draws() {
+    local count=$1 lines seen
+    ((batch_status == 0)) || fail "cmd exited $batch_status: $(cat "$work/batch.err")"
+    mapfile -t lines <<<"$out"
+    ((${#lines[@]} == count)) || fail "want $count statuses, got ${#lines[@]}: $out"
+    declare -A seen=()
+    for status in "${lines[@]}"; do
+        well_formed "$status" || fail "malformed %ERRORLEVEL% '$status'"
+        seen[$status]=1
+    done
+    # Repeats among this many draws from about 2^27 values are rare; at least
+    # 90% distinct fails by chance with odds below 1e-20.
+    ((${#seen[@]} * 10 >= count * 9)) || fail "only ${#seen[@]} distinct numbers in $count runs"
+    [[ ! -s $work/stdout.txt ]] || fail "wrote to standard output: $(head -c 200 "$work/stdout.txt")"
+    [[ ! -s $work/stderr.txt ]] || fail "wrote to standard error: $(head -c 200 "$work/stderr.txt")"
+}
+
+: >"$work/stdout.txt"
+: >"$work/stderr.txt"
+exe_w=$(windows_path "$exe")
+case $case_name in
+errorlevel-carries-numbers)
+    batch "$(windows_path "$here/windows/draws.bat")" "$exe_w" 100 \
+        "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")"
+    check_draws 100
+    ;;
+ignores-arguments)
+    batch "$(windows_path "$here/windows/draws.bat")" "$exe_w" 10 \
+        "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")" /? --help 42
+    check_draws 10
+    ;;
+provider-disabled)
+    # Without Wine's RSA provider CryptAcquireContextW fails: a real fault
+    # from outside the process.
+    WINEDLLOVERRIDES=rsaenh=d batch "$(windows_path "$here/windows/failure.bat")" "$exe_w"
+    ((batch_status == 0)) || fail "cmd exited $batch_status"
+    [[ $out == $'status -1\nfailed' ]] || fail "want status -1 and 'failed', got: $out"
+    batch "$(windows_path "$here/windows/failure.bat")" "$exe_w"
+    [[ $out =~ ^status\ [0-9]+$'\n'number$ ]] || fail "with the provider: $out"
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"

@@ -82,6 +82,25 @@ provider-disabled)
     batch "$(windows_path "$here/windows/failure.bat")" "$exe_w"
     [[ $out =~ ^status\ [0-9]+$'\n'number$ ]] || fail "with the provider: $out"
     ;;
+readme-examples)
+    # The README's batch files, run from a folder that holds randexit.exe.
+    cp "$exe" "$here/../examples/take-number.bat" "$here/../examples/loop.bat" "$work/"
+    cd "$work" || fail "no work folder"
+    batch take-number.bat
+    ((batch_status == 0)) || fail "take-number.bat exited $batch_status"
+    [[ $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && well_formed "${BASH_REMATCH[1]}" || fail "take-number.bat: $out"
+    WINEDLLOVERRIDES=rsaenh=d batch take-number.bat
+    ((batch_status == 1)) || fail "take-number.bat without a provider exited $batch_status"
+    [[ -z $out ]] || fail "take-number.bat without a provider printed: $out"
+    grep -q '^randexit: no random number' "$work/batch.err" || fail "no message: $(cat "$work/batch.err")"
+    batch loop.bat
+    ((batch_status == 0)) || fail "loop.bat exited $batch_status"
+    mapfile -t lines <<<"$out"
+    ((${#lines[@]} == 10)) || fail "loop.bat printed ${#lines[@]} lines: $out"
+    for n in "${lines[@]}"; do
+        well_formed "$n" || fail "loop.bat printed '$n'"
+    done
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

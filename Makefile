@@ -10,7 +10,13 @@ WINDOWS_MISSING = $(strip \
 	$(if $(shell command -v $(MINGW_CXX)),,$(MINGW_CXX) (Debian package g++-mingw-w64-x86-64-posix) is not installed.) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
 
-.PHONY: all run test test-native test-windows windows clean
+VALGRIND ?= valgrind
+VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
+
+# Project sources that lint reads; compile_commands.json comes from the native build.
+LINT_SOURCES = $(wildcard src/*.cpp src/posix/*.cpp tests/*.cpp)
+
+.PHONY: all run test test-native test-windows windows sanitize lint clean
 
 all:
 	$(CMAKE) --preset native
@@ -38,6 +44,23 @@ test-native: all
 
 test-windows: windows
 	$(CTEST) --preset windows
+
+# The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# valgrind's memcheck over the dynamically linked tool and unit tests.
+sanitize:
+	$(CMAKE) --preset sanitize
+	$(CMAKE) --build --preset sanitize
+	$(CTEST) --preset sanitize
+	$(CMAKE) --preset dynamic
+	$(CMAKE) --build --preset dynamic
+	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/randexit
+	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/tests/randexit_unit_tests --gtest_brief=1
+
+lint: all
+	clang-tidy -p build/native --quiet --warnings-as-errors='*' $(LINT_SOURCES)
+	cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ --inline-suppr \
+		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
+		-I src -I src/posix $(LINT_SOURCES)
 
 clean:
 	rm -rf build

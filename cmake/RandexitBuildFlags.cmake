@@ -48,10 +48,11 @@ if(RANDEXIT_SANITIZE)
     add_link_options(${RANDEXIT_SANITIZER_FLAGS})
 endif()
 
-# A static-pie tool keeps ASLR and needs nothing at run time; sanitizers need
-# their shared runtimes, so a sanitized build links dynamically.
+# A static-pie tool keeps ASLR and needs nothing at run time. Sanitizers need
+# their shared runtimes and valgrind cannot follow static glibc's start-up, so
+# those builds link dynamically.
 set(RANDEXIT_STATIC_PIE OFF)
-if(NOT WIN32 AND NOT RANDEXIT_SANITIZE)
+if(NOT WIN32 AND NOT RANDEXIT_SANITIZE AND RANDEXIT_STATIC)
     check_linker_flag(CXX -static-pie RANDEXIT_HAVE_STATIC_PIE)
     if(RANDEXIT_HAVE_STATIC_PIE)
         set(RANDEXIT_STATIC_PIE ON)

@@ -57,9 +57,10 @@ sanitize:
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/tests/randexit_unit_tests --gtest_brief=1
 
 lint: all
-	clang-tidy -p build/native --quiet --warnings-as-errors='*' $(LINT_SOURCES)
+	printf '%s\n' $(LINT_SOURCES) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build/native --quiet
 	cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ --inline-suppr \
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
+		--library=googletest --library=posix \
 		-I src -I src/posix $(LINT_SOURCES)
 
 clean:

@@ -20,4 +20,5 @@ struct CryptoApi {
 
 // The platform's real functions: ADVAPI32 and KERNEL32 on Windows, the kernel's
 // generator through crypto_api_posix.cpp elsewhere.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a declaration; crypto_api.cpp defines it.
 extern const CryptoApi kPlatformCryptoApi;

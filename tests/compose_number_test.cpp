@@ -66,7 +66,8 @@ TEST(ComposeNumber, EachPositionAgainstEveryByte3MatchesTheClosedForm)
 
 TEST(ComposeNumber, RandomBlocksMatchTheClosedFormAndHaveAtMostNineDigits)
 {
-    std::mt19937_64 generator(20261218);
+    // A fixed seed, so that a failure names a block that can be found again.
+    std::mt19937_64 generator(20261218);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
     for (int i = 0; i < 1000000; ++i) {
         const std::uint64_t bits = generator();
         RandomBlock block;

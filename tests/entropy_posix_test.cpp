@@ -30,8 +30,8 @@ TEST(ReadRandomDevice, RefusesWhatIsNotAGenerator)
     const std::string regular = std::string(directory) + "/urandom";
     std::FILE *file = std::fopen(regular.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    std::fputs("0123456789abcdef0123456789abcdef", file);
-    std::fclose(file);
+    ASSERT_GE(std::fputs("0123456789abcdef0123456789abcdef", file), 0);
+    ASSERT_EQ(std::fclose(file), 0);
 
     struct Case {
         const char *what;

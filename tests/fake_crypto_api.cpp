@@ -12,8 +12,8 @@ FakeCryptoApi *live = nullptr;
 std::string Hex(unsigned long long value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", value);
-    return text;
+    const int length = std::snprintf(text, sizeof text, "0x%llX", value);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 // Names a handle by what the fake handed out, so a record shows which one was passed.
@@ -41,11 +41,11 @@ std::string BufferName(const void *buffer)
 
 std::string Bytes(const BYTE *data, unsigned count)
 {
+    static const char digits[] = "0123456789ABCDEF";
     std::string text;
     for (unsigned i = 0; i < count; ++i) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X", data[i]);
-        text += pair;
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0xF];
     }
     return text;
 }

@@ -5,11 +5,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 
 #include "crypto_api.h"
 #include "random_bytes.h"
 
 namespace {
+
+// Pearson's statistic of observed counts against one expected count per bin.
+template <std::size_t kBins>
+double ChiSquare(const double (&counts)[kBins], double expected)
+{
+    return std::accumulate(std::begin(counts), std::end(counts), 0.0, [expected](double sum, double count) {
+        return sum + (count - expected) * (count - expected) / expected;
+    });
+}
 
 TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
 {
@@ -51,20 +62,9 @@ TEST(PlatformRandom, ByteValuesAreUniformByChiSquare)
         }
     }
 
-    const double expected = kDraws * kRandomBlockSize / 256.0;
-    double chi_square = 0;
-    for (const double count : counts) {
-        chi_square += (count - expected) * (count - expected) / expected;
-    }
-    EXPECT_LT(chi_square, bound(255)) << "over all positions";
-
-    const double expected_per_bin = kDraws / 32.0;
+    EXPECT_LT(ChiSquare(counts, kDraws * kRandomBlockSize / 256.0), bound(255)) << "over all positions";
     for (unsigned i = 0; i < kRandomBlockSize; ++i) {
-        double position_chi_square = 0;
-        for (const double count : by_position[i]) {
-            position_chi_square += (count - expected_per_bin) * (count - expected_per_bin) / expected_per_bin;
-        }
-        EXPECT_LT(position_chi_square, bound(31)) << "byte position " << i;
+        EXPECT_LT(ChiSquare(by_position[i], kDraws / 32.0), bound(31)) << "byte position " << i;
     }
 }
 

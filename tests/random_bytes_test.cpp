@@ -87,6 +87,7 @@ TEST(FetchRandomBytes, MakesTheWholeSessionInOrderAndFillsTheBlock)
 {
     RandomBlock block = PreFilled();
     FakeCryptoApi fake;
+    // cppcheck-suppress unreadVariable ; the fake's callbacks read it to name the block.
     fake.block = &block;
 
     EXPECT_EQ(FetchRandomBytes(kFakeCryptoApi, block), 1);

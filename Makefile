@@ -16,7 +16,7 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 # Project sources that lint reads; compile_commands.json comes from the native build.
 LINT_SOURCES = $(wildcard src/*.cpp src/posix/*.cpp tests/*.cpp)
 
-.PHONY: all run test test-native test-windows windows sanitize lint clean
+.PHONY: all run test test-native test-windows windows sanitize lint bench clean
 
 all:
 	$(CMAKE) --preset native
@@ -62,6 +62,11 @@ lint: all
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
 		--library=googletest --library=posix \
 		-I src -I src/posix $(LINT_SOURCES)
+
+# Speed and size against a floor program and the tools users would pick
+# instead; not part of the tests. See docs/benchmarks.md.
+bench: all
+	bench/run.sh
 
 clean:
 	rm -rf build

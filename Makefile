@@ -2,6 +2,7 @@
 
 CMAKE ?= cmake
 CTEST ?= ctest
+CPACK ?= cpack
 MINGW_CXX ?= x86_64-w64-mingw32-g++-posix
 WINE ?= wine
 
@@ -16,7 +17,7 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 # Project sources that lint reads; compile_commands.json comes from the native build.
 LINT_SOURCES = $(wildcard src/*.cpp src/posix/*.cpp tests/*.cpp)
 
-.PHONY: all run test test-native test-windows windows sanitize lint bench clean
+.PHONY: all run test test-native test-windows windows sanitize lint bench package clean
 
 all:
 	$(CMAKE) --preset native
@@ -67,6 +68,16 @@ lint: all
 # instead; not part of the tests. See docs/benchmarks.md.
 bench: all
 	bench/run.sh
+
+# build/packages/randexit_VERSION_ARCH.deb, and the Windows zip when the cross tools are here.
+package: all
+	cd build/native && $(CPACK) -G DEB
+ifeq ($(WINDOWS_MISSING),)
+	$(MAKE) --no-print-directory windows
+	cd build/windows && $(CPACK) -G ZIP
+else
+	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
+endif
 
 clean:
 	rm -rf build

@@ -4,13 +4,7 @@ set -u
 
 binary=$1
 case_name=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/common.sh"
 
 # Runs the tool with the given prefix command; leaves status, out and err.
 run() {
@@ -18,18 +12,6 @@ run() {
     status=$?
     out=$(cat "$work/out")
     err=$(cat "$work/err")
-}
-
-# A well-formed number: 1 to 9 digits, no leading zero unless it is 0, and a
-# 9-digit number ends in 100 to 255 (only byte 3 can keep a third digit).
-well_formed() {
-    local n=$1
-    [[ $n =~ ^(0|[1-9][0-9]{0,8})$ ]] || return 1
-    if ((${#n} == 9)); then
-        local tail=$((10#${n:6:3}))
-        ((tail >= 100 && tail <= 255)) || return 1
-    fi
-    return 0
 }
 
 case $case_name in

@@ -9,13 +9,7 @@ case_name=$2
 wine_run=$3
 prefix=$4
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/common.sh"
 
 # The Windows name of a Linux path, through Wine's Z: drive.
 windows_path() {
@@ -29,16 +23,6 @@ batch() {
     "$wine_run" "$prefix" cmd /c "$@" >"$work/batch.out" 2>"$work/batch.err"
     batch_status=$?
     out=$(tr -d '\r' <"$work/batch.out")
-}
-
-well_formed() {
-    local n=$1
-    [[ $n =~ ^(0|[1-9][0-9]{0,8})$ ]] || return 1
-    if ((${#n} == 9)); then
-        local tail=$((10#${n:6:3}))
-        ((tail >= 100 && tail <= 255)) || return 1
-    fi
-    return 0
 }
 
 # Checks COUNT statuses in "out": all well-formed numbers, and nothing written.

@@ -5,15 +5,9 @@ set -u
 
 binary=$1
 case_name=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 77; }
+command -v strace >/dev/null || skip "strace is not installed"
 
 # Runs the tool under strace with the given options; leaves status, out, err
 # and the trace in $work/trace.
@@ -55,7 +49,7 @@ enosys-on-every-getrandom)
     ;;
 enosys-and-no-file-opens)
     # A dynamically linked tool could not even load its libraries.
-    is_static || { echo "SKIP: the tool is dynamically linked"; exit 77; }
+    is_static || skip "the tool is dynamically linked"
     traced -e trace=getrandom,open,openat -e inject=getrandom:error=ENOSYS -e inject=open,openat:error=EACCES
     expect_clean_failure
     ;;
@@ -68,12 +62,9 @@ eio-on-stdout-write)
 regular-file-at-dev-urandom)
     # In a mount namespace of its own, a regular file is bound over
     # /dev/urandom and the kernel call is made to fail: the fallback must refuse.
-    command -v unshare >/dev/null || { echo "SKIP: unshare is not installed"; exit 77; }
+    command -v unshare >/dev/null || skip "unshare is not installed"
     head -c 4096 /dev/zero >"$work/planted"
-    if ! unshare -m true 2>/dev/null; then
-        echo "SKIP: no mount namespaces here (unshare -m needs root or user namespaces)"
-        exit 77
-    fi
+    unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
     unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$work/planted" \
         strace -f -qq -o "$work/trace" -e trace=getrandom,openat,fstat,newfstatat,read \
         -e inject=getrandom:error=ENOSYS "$binary" >"$work/out" 2>"$work/err"

@@ -4,8 +4,7 @@
 set -u
 
 binary=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 runs=1000
 
 seq "$runs" | xargs -P 16 -I{} sh -c '"$1" >"$2/{}.out" 2>"$2/{}.err"; echo $? >"$2/{}.status"' _ "$binary" "$work"
@@ -14,11 +13,10 @@ bad=0
 for ((i = 1; i <= runs; i++)); do
     status=$(cat "$work/$i.status" 2>/dev/null)
     out=$(cat "$work/$i.out" 2>/dev/null)
-    if [[ $status != 0 || -s $work/$i.err || ! $out =~ ^(0|[1-9][0-9]{0,8})$ ]] ||
-        { ((${#out} == 9)) && ((10#${out:6:3} < 100 || 10#${out:6:3} > 255)); }; then
+    if [[ $status != 0 || -s $work/$i.err ]] || ! well_formed "$out"; then
         echo "run $i: status '$status', output '$out', stderr '$(cat "$work/$i.err" 2>/dev/null)'" >&2
         bad=$((bad + 1))
     fi
 done
-((bad == 0)) || { echo "FAIL: $bad of $runs runs were not a clean number"; exit 1; }
+((bad == 0)) || fail "$bad of $runs runs were not a clean number"
 echo "ok: $runs runs, 16 at a time, all exit 0 with a well-formed number"

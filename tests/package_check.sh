@@ -7,19 +7,7 @@ set -u
 kind=$1
 build=$2
 version=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
+source "$(dirname "$0")/common.sh"
 
 package() {  # package GENERATOR: builds the package into $work and names it
     command -v cpack >/dev/null || skip "cpack is not installed"
@@ -32,7 +20,7 @@ deb)
     package DEB
     arch=$(dpkg --print-architecture)
     deb=$work/randexit_${version}_${arch}.deb
-    [[ -f $deb ]] || { echo "FAIL: no $(basename "$deb"): $(ls "$work")"; exit 1; }
+    [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work")"
 
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort)
     want=$(sort <<'LIST'
@@ -44,30 +32,30 @@ deb)
 -rw-r--r-- ./usr/share/man/man1/randexit.1.gz
 LIST
     )
-    [[ $files == "$want" ]] || fail "files in the package:"$'\n'"$files"
-    dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && fail "files not owned by root"
+    [[ $files == "$want" ]] || flag "files in the package:"$'\n'"$files"
+    dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && flag "files not owned by root"
 
     field() { dpkg-deb -f "$deb" "$1"; }
-    [[ $(field Package) == randexit ]] || fail "Package: $(field Package)"
-    [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), want $version"
-    [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
-    [[ $(field Section) == utils ]] || fail "Section: $(field Section)"
-    [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
-    [[ $(field Description | wc -l) -ge 3 ]] || fail "no long description: $(field Description)"
+    [[ $(field Package) == randexit ]] || flag "Package: $(field Package)"
+    [[ $(field Version) == "$version" ]] || flag "Version: $(field Version), want $version"
+    [[ $(field Architecture) == "$arch" ]] || flag "Architecture: $(field Architecture)"
+    [[ $(field Section) == utils ]] || flag "Section: $(field Section)"
+    [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || flag "Maintainer: $(field Maintainer)"
+    [[ $(field Description | wc -l) -ge 3 ]] || flag "no long description: $(field Description)"
     if readelf -lW "$build/randexit" | grep -q ' INTERP '; then
-        [[ -n $(field Depends) ]] || fail "a dynamically linked tool with no Depends"
+        [[ -n $(field Depends) ]] || flag "a dynamically linked tool with no Depends"
     else
-        [[ -z $(field Depends) ]] || fail "a static tool that depends on: $(field Depends)"
+        [[ -z $(field Depends) ]] || flag "a static tool that depends on: $(field Depends)"
     fi
 
     dpkg-deb -x "$deb" "$work/root"
-    number=$("$work/root/usr/bin/randexit") || fail "the packaged tool exited $?"
-    [[ $number =~ ^[0-9]{1,9}$ ]] || fail "the packaged tool printed '$number'"
-    cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || fail "the packaged tool is not the tested build"
+    number=$("$work/root/usr/bin/randexit") || flag "the packaged tool exited $?"
+    [[ $number =~ ^[0-9]{1,9}$ ]] || flag "the packaged tool printed '$number'"
+    cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
 
     if command -v lintian >/dev/null; then
         lintian "$deb" >"$work/lintian.log" 2>&1
-        grep '^E: ' "$work/lintian.log" && fail "lintian reports errors"
+        grep '^E: ' "$work/lintian.log" && flag "lintian reports errors"
         cat "$work/lintian.log"
     else
         echo "lintian is not installed; its check was skipped"
@@ -76,20 +64,19 @@ LIST
 zip)
     package ZIP
     zip=$work/randexit-${version}-win64.zip
-    [[ -f $zip ]] || { echo "FAIL: no $(basename "$zip"): $(ls "$work")"; exit 1; }
+    [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work")"
     entries=$(cmake -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "randexit-$version-win64/LICENSE" "randexit-$version-win64/README.md" \
         "randexit-$version-win64/randexit.exe")
-    [[ $entries == "$want" ]] || fail "zip holds:"$'\n'"$entries"
+    [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     (cd "$work" && cmake -E tar xf "$zip")
     cmp -s "$work/randexit-$version-win64/randexit.exe" "$build/randexit.exe" ||
-        fail "the zipped randexit.exe is not the tested build"
+        flag "the zipped randexit.exe is not the tested build"
     ;;
 *)
-    echo "FAIL: unknown package kind $kind"
-    exit 1
+    fail "unknown package kind $kind"
     ;;
 esac
 
-((failures == 0)) || exit 1
+finish
 echo "ok: $kind package"

@@ -5,41 +5,36 @@ set -u
 
 exe=$1
 objdump=$2
-failures=0
+source "$(dirname "$0")/common.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+command -v wrestool >/dev/null || skip "wrestool (Debian's icoutils) is not installed"
 
-command -v wrestool >/dev/null || { echo "SKIP: wrestool (Debian's icoutils) is not installed"; exit 77; }
-
-headers=$("$objdump" -p "$exe") || { echo "FAIL: $objdump cannot read $exe"; exit 1; }
+headers=$("$objdump" -p "$exe") || fail "$objdump cannot read $exe"
 
 # Only DLLs that ship with Windows: the stack protector's canary seeding in
 # libssp adds CryptAcquireContextA to the tool's own CryptoAPI calls.
 dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
-[[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll " ]] || fail "imported DLLs: $dlls"
+[[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll " ]] || flag "imported DLLs: $dlls"
 advapi=$(sed -n '/DLL Name: ADVAPI32.dll/,/^$/p' <<<"$headers" | awk 'NF == 3 && $1 ~ /^[0-9a-f]+$/ {print $3}' | sort | tr '\n' ' ')
 want="CryptAcquireContextA CryptAcquireContextW CryptDestroyKey CryptGenKey CryptGenRandom CryptReleaseContext CryptSetKeyParam "
-[[ $advapi == "$want" ]] || fail "ADVAPI32 imports: $advapi"
-grep -q 'GetLastError' <<<"$(sed -n '/DLL Name: KERNEL32.dll/,/^$/p' <<<"$headers")" || fail "GetLastError not imported from KERNEL32"
+[[ $advapi == "$want" ]] || flag "ADVAPI32 imports: $advapi"
+grep -q 'GetLastError' <<<"$(sed -n '/DLL Name: KERNEL32.dll/,/^$/p' <<<"$headers")" || flag "GetLastError not imported from KERNEL32"
 
-grep -Eq '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" || fail "not a console program"
+grep -Eq '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" || flag "not a console program"
 for flag in DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA; do
-    grep -Eq "^\s+$flag\$" <<<"$headers" || fail "DllCharacteristics lacks $flag"
+    grep -Eq "^\s+$flag\$" <<<"$headers" || flag "DllCharacteristics lacks $flag"
 done
-grep -Eq '^Time/Date\s+Thu Jan  1 00:00:00 1970$' <<<"$headers" || fail "link timestamp set: $(grep Time/Date <<<"$headers")"
-"$objdump" -h "$exe" | grep -q ' \.reloc ' || fail "no .reloc section, so ASLR cannot move the image"
-"$objdump" -h "$exe" | grep -q ' \.debug' && fail "debug sections left in a release file"
+grep -Eq '^Time/Date\s+Thu Jan  1 00:00:00 1970$' <<<"$headers" || flag "link timestamp set: $(grep Time/Date <<<"$headers")"
+"$objdump" -h "$exe" | grep -q ' \.reloc ' || flag "no .reloc section, so ASLR cannot move the image"
+"$objdump" -h "$exe" | grep -q ' \.debug' && flag "debug sections left in a release file"
 
 size=$(stat -c %s "$exe")
-((size <= 65536)) || fail "size $size bytes, more than 64 KiB"
+((size <= 65536)) || flag "size $size bytes, more than 64 KiB"
 
 manifests=$(wrestool -l --type=24 "$exe")
-[[ $(wc -l <<<"$manifests") == 1 && $manifests =~ --type=24\ --name=1\  ]] || fail "want one manifest, type 24 id 1: $manifests"
+[[ $(wc -l <<<"$manifests") == 1 && $manifests =~ --type=24\ --name=1\  ]] || flag "want one manifest, type 24 id 1: $manifests"
 manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
-grep -Eq '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$manifest" || fail "manifest: $manifest"
+grep -Eq '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$manifest" || flag "manifest: $manifest"
 
-((failures == 0)) || exit 1
+finish
 echo "ok: $exe imports system DLLs only, is a console program with ASLR, DEP and high-entropy VA, $size bytes, with its manifest"

@@ -5,8 +5,7 @@ set -eu
 
 source_dir=$1
 toolchain=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 for tree in first second-tree; do
     cmake -S "$source_dir" -B "$work/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -14,8 +13,5 @@ for tree in first second-tree; do
         { cat "$work/$tree.log"; exit 1; }
     cmake --build "$work/$tree" --target randexit >>"$work/$tree.log" 2>&1 || { cat "$work/$tree.log"; exit 1; }
 done
-if ! cmp "$work/first/randexit.exe" "$work/second-tree/randexit.exe"; then
-    echo "FAIL: two clean builds differ"
-    exit 1
-fi
+cmp "$work/first/randexit.exe" "$work/second-tree/randexit.exe" || fail "two clean builds differ"
 echo "ok: two clean builds are byte-identical ($(sha256sum <"$work/first/randexit.exe" | cut -c1-16))"

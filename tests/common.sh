@@ -1,0 +1,42 @@
+# Sourced by the test scripts: a work folder removed at exit, how a check
+# fails or skips, and the shape of a composed number.
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# Stops the test: for a check whose failure makes the rest meaningless.
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Records a failed check and goes on with the others; finish reports them.
+flag() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Ends a script whose checks used flag: exit status 1 when any failed.
+finish() {
+    ((failures == 0)) || exit 1
+}
+
+# Skips the test with its reason; CTest counts exit status 77 as skipped.
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# Tells whether $1 is a number as the tool composes it: 1 to 9 digits, no
+# leading zero unless it is 0, and a 9-digit number ends in 100 to 255,
+# since only byte 3 can keep a third digit.
+well_formed() {
+    local n=$1
+    [[ $n =~ ^(0|[1-9][0-9]{0,8})$ ]] || return 1
+    if ((${#n} == 9)); then
+        local tail=$((10#${n:6:3}))
+        ((tail >= 100 && tail <= 255)) || return 1
+    fi
+    return 0
+}

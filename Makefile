@@ -32,12 +32,15 @@ windows:
 	$(CMAKE) --preset windows
 	$(CMAKE) --build --preset windows
 
-# The native suite, then the Windows suite under Wine when the cross tools are here.
-test: test-native
+# The native suite, then the Windows suite under Wine when the cross tools are
+# here; when they are not, that is said first, so CTest's summary still closes.
+test:
+ifneq ($(WINDOWS_MISSING),)
+	@echo "Windows tests skipped: $(WINDOWS_MISSING)"
+endif
+	$(MAKE) --no-print-directory test-native
 ifeq ($(WINDOWS_MISSING),)
 	$(MAKE) --no-print-directory test-windows
-else
-	@echo "Windows tests skipped: $(WINDOWS_MISSING)"
 endif
 
 test-native: all

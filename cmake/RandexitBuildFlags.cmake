@@ -4,24 +4,35 @@ include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
-# Project code is warning-free under these; third-party code never sees them.
 add_library(randexit_warnings INTERFACE)
+add_library(randexit_tool_flags INTERFACE)
+add_library(randexit_hardening INTERFACE)
+
+if(MSVC)
+    # Written for a native MSVC build, which has not been tested; MSVC's
+    # linker already sets ASLR, high-entropy VA and DEP, and /GS is its default.
+    target_compile_options(randexit_warnings INTERFACE /W4 /WX /permissive-)
+    target_compile_options(randexit_tool_flags INTERFACE /GR- /EHs-c- /D_HAS_EXCEPTIONS=0)
+    target_compile_options(randexit_hardening INTERFACE /GS /guard:cf)
+    target_link_options(randexit_hardening INTERFACE /guard:cf)
+    return()
+endif()
+
+# Project code is warning-free under these; third-party code never sees them.
 target_compile_options(randexit_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
 
 # The tool runs without exceptions or RTTI, so no path can reach std::terminate
 # (whose exit status 3 would pass for a number) and no libstdc++ is needed at run time.
-add_library(randexit_tool_flags INTERFACE)
 target_compile_options(randexit_tool_flags INTERFACE -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 
-add_library(randexit_hardening INTERFACE)
 target_compile_options(randexit_hardening INTERFACE -fstack-protector-strong)
 if(MINGW)
     # Every program, the tests too, carries libgcc, libstdc++, winpthread and
     # libssp inside it, so it needs nothing but the DLLs Windows ships.
     add_link_options(-static)
 endif()
-if(WIN32)
+if(MINGW)
     # MinGW's stack protector lives in libssp, which the driver links only when told.
     target_link_options(randexit_hardening INTERFACE -fstack-protector-strong)
 endif()

@@ -33,8 +33,11 @@ if(MINGW)
     add_link_options(-static)
 endif()
 if(MINGW)
-    # MinGW's stack protector lives in libssp, which the driver links only when told.
-    target_link_options(randexit_hardening INTERFACE -fstack-protector-strong)
+    # Our own guard and failure handler (src/windows/stack_protector.cpp) take
+    # the place of libssp's in every Windows program, the tests too.
+    add_library(randexit_stack_protector STATIC "${PROJECT_SOURCE_DIR}/src/windows/stack_protector.cpp")
+    target_link_libraries(randexit_stack_protector PRIVATE randexit_warnings)
+    target_link_libraries(randexit_hardening INTERFACE randexit_stack_protector advapi32)
 endif()
 if(NOT WIN32)
     # Fortify needs the optimiser, so a Debug build goes without it instead of warning.

@@ -85,6 +85,14 @@ readme-examples)
         well_formed "$n" || fail "loop.bat printed '$n'"
     done
     ;;
+stack-overrun)
+    # The protector ends an overrun with STATUS_STACK_BUFFER_OVERRUN (0xC0000409),
+    # negative as a status, and writes nothing.
+    smash=$(dirname "$exe")/tests/stack_smash.exe
+    batch "$(windows_path "$here/windows/stack_smash.bat")" "$(windows_path "$smash")"
+    [[ $out == $'status -1073740791\nnegative' ]] || fail "want status -1073740791, got: $out"
+    [[ ! -s $work/batch.err ]] || fail "wrote to standard error: $(cat "$work/batch.err")"
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

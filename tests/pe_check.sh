@@ -11,12 +11,13 @@ command -v wrestool >/dev/null || skip "wrestool (Debian's icoutils) is not inst
 
 headers=$("$objdump" -p "$exe") || fail "$objdump cannot read $exe"
 
-# Only DLLs that ship with Windows: the stack protector's canary seeding in
-# libssp adds CryptAcquireContextA to the tool's own CryptoAPI calls.
+# Only DLLs that ship with Windows, and from ADVAPI32 only the tool's own
+# CryptoAPI calls and RtlGenRandom (SystemFunction036), which seeds the stack
+# protector's guard.
 dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 [[ $dlls == "advapi32.dll kernel32.dll msvcrt.dll " ]] || flag "imported DLLs: $dlls"
 advapi=$(sed -n '/DLL Name: ADVAPI32.dll/,/^$/p' <<<"$headers" | awk 'NF == 3 && $1 ~ /^[0-9a-f]+$/ {print $3}' | sort | tr '\n' ' ')
-want="CryptAcquireContextA CryptAcquireContextW CryptDestroyKey CryptGenKey CryptGenRandom CryptReleaseContext CryptSetKeyParam "
+want="CryptAcquireContextW CryptDestroyKey CryptGenKey CryptGenRandom CryptReleaseContext CryptSetKeyParam SystemFunction036 "
 [[ $advapi == "$want" ]] || flag "ADVAPI32 imports: $advapi"
 grep -q 'GetLastError' <<<"$(sed -n '/DLL Name: KERNEL32.dll/,/^$/p' <<<"$headers")" || flag "GetLastError not imported from KERNEL32"
 

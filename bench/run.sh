@@ -124,31 +124,32 @@ PY
 
 # Under Wine: randexit.exe against a Windows program making the same CryptoAPI calls.
 if [[ -f $exe ]] && command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
-    # Hardened like randexit.exe, and without the stack protector, whose libssp
-    # seeds its canary with a CryptoAPI session of its own at start-up.
-    x86_64-w64-mingw32-gcc-posix -O2 -municode -static -s -fstack-protector-strong \
-        "$root/bench/floor_windows.c" -ladvapi32 -o "$out/floor_windows.exe"
+    # The floor plain, and with MinGW's stock stack protector, libssp, which
+    # seeds its guard with a CryptoAPI session of its own at every start
+    # (randexit.exe carries its own protector instead, seeded by RtlGenRandom).
     x86_64-w64-mingw32-gcc-posix -O2 -municode -static -s "$root/bench/floor_windows.c" -ladvapi32 \
-        -o "$out/floor_windows_unprotected.exe"
+        -o "$out/floor_windows.exe"
+    x86_64-w64-mingw32-gcc-posix -O2 -municode -static -s -fstack-protector-strong \
+        "$root/bench/floor_windows.c" -ladvapi32 -o "$out/floor_windows_libssp.exe"
     export WINEPREFIX=$root/build/windows/wineprefix WINEDEBUG=-all
     "$root/cmake/wine-run.sh" "$WINEPREFIX" "$exe" || true  # makes the prefix if it is new
     wineserver -w  # let the first run's server end, then keep one for all runs,
     wineserver -p  # as a running Windows system has
     wine_runs=$((runs / 5))
     hyperfine -N -i --style none --warmup 5 --runs "$wine_runs" --export-json "$out/wine.json" \
-        "wine $exe" "wine $out/floor_windows.exe" "wine $out/floor_windows_unprotected.exe" >/dev/null 2>"$out/hyperfine-wine.log" ||
+        "wine $exe" "wine $out/floor_windows.exe" "wine $out/floor_windows_libssp.exe" >/dev/null 2>"$out/hyperfine-wine.log" ||
         { cat "$out/hyperfine-wine.log" >&2; exit 1; }
     wineserver -k || true
     "$python" - "$out/wine.json" "$wine_runs" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
-tool, floor, unprotected = (r["median"] for r in results)
+tool, floor, libssp = (r["median"] for r in results)
 print()
 print(f"| under Wine ({sys.argv[2]} runs) | median wall time per run (ms) | ratio to randexit.exe |")
 print("|---|---:|---:|")
 print(f"| randexit.exe | {tool * 1000:.2f} | 1.00 |")
-print(f"| floor_windows.exe (same CryptoAPI calls, stack protector like randexit.exe) | {floor * 1000:.2f} | {floor / tool:.2f} |")
-print(f"| floor_windows.exe without the stack protector | {unprotected * 1000:.2f} | {unprotected / tool:.2f} |")
+print(f"| floor_windows.exe (the same CryptoAPI calls) | {floor * 1000:.2f} | {floor / tool:.2f} |")
+print(f"| floor_windows.exe with libssp's stack protector | {libssp * 1000:.2f} | {libssp / tool:.2f} |")
 PY
 else
     echo

@@ -28,8 +28,8 @@ target_compile_options(randexit_tool_flags INTERFACE -fno-exceptions -fno-rtti -
 
 target_compile_options(randexit_hardening INTERFACE -fstack-protector-strong)
 if(MINGW)
-    # Every program, the tests too, carries libgcc, libstdc++, winpthread and
-    # libssp inside it, so it needs nothing but the DLLs Windows ships.
+    # Every program, the tests too, carries libgcc, libstdc++ and winpthread
+    # inside it, so it needs nothing but the DLLs Windows ships.
     add_link_options(-static)
 endif()
 if(MINGW)

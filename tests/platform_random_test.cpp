@@ -36,6 +36,44 @@ TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
     EXPECT_NE(0, std::memcmp(first.bytes, second.bytes, sizeof first.bytes));
 }
 
+BOOL WINAPI RefuseGenKey(HCRYPTPROV, ALG_ID, DWORD, HCRYPTKEY *) { return 0; }
+BOOL WINAPI RefuseSetKeyParam(HCRYPTKEY, DWORD, const BYTE *, DWORD) { return 0; }
+BOOL WINAPI RefuseGenRandom(HCRYPTPROV, DWORD, BYTE *) { return 0; }
+BOOL WINAPI DestroyKeyThenReportFailure(HCRYPTKEY key)
+{
+    kPlatformCryptoApi.CryptDestroyKey(key);
+    return 0;
+}
+
+// The real table with one slot replaced by a failing call: every failed
+// session must still give back the real handles it obtained. The platform
+// has a bounded number of them (our POSIX layer, 16), so a leak would show as
+// a real draw failing after these failed ones.
+TEST(PlatformRandom, FailedSessionsGiveBackTheirHandles)
+{
+    struct Case {
+        const char *what;
+        CryptoApi api;
+    } cases[] = {
+        {"CryptGenKey fails", kPlatformCryptoApi},
+        {"setting the mode fails", kPlatformCryptoApi},
+        {"CryptGenRandom fails", kPlatformCryptoApi},
+        {"CryptDestroyKey fails", kPlatformCryptoApi},
+    };
+    cases[0].api.CryptGenKey = RefuseGenKey;
+    cases[1].api.CryptSetKeyParam = RefuseSetKeyParam;
+    cases[2].api.CryptGenRandom = RefuseGenRandom;
+    cases[3].api.CryptDestroyKey = DestroyKeyThenReportFailure;
+    for (const Case &c : cases) {
+        for (int i = 0; i < 64; ++i) {
+            RandomBlock block;
+            ASSERT_EQ(FetchRandomBytes(c.api, block), 0) << c.what;
+        }
+        RandomBlock block;
+        EXPECT_EQ(FetchRandomBytes(kPlatformCryptoApi, block), 1) << "after 64 sessions where " << c.what;
+    }
+}
+
 // Pearson's chi-square over 1024 draws (8192 bytes): once over the 256 byte
 // values of all positions (255 degrees of freedom), and once per byte
 // position over 32 bins of eight values (31 degrees of freedom), which catches

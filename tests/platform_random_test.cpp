@@ -36,9 +36,15 @@ TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
     EXPECT_NE(0, std::memcmp(first.bytes, second.bytes, sizeof first.bytes));
 }
 
-BOOL WINAPI RefuseGenKey(HCRYPTPROV, ALG_ID, DWORD, HCRYPTKEY *) { return 0; }
-BOOL WINAPI RefuseSetKeyParam(HCRYPTKEY, DWORD, const BYTE *, DWORD) { return 0; }
-BOOL WINAPI RefuseGenRandom(HCRYPTPROV, DWORD, BYTE *) { return 0; }
+BOOL WINAPI RefuseGenKey(HCRYPTPROV /*context*/, ALG_ID /*algorithm*/, DWORD /*flags*/, HCRYPTKEY * /*key*/)
+{
+    return 0;
+}
+BOOL WINAPI RefuseSetKeyParam(HCRYPTKEY /*key*/, DWORD /*parameter*/, const BYTE * /*data*/, DWORD /*flags*/)
+{
+    return 0;
+}
+BOOL WINAPI RefuseGenRandom(HCRYPTPROV /*context*/, DWORD /*length*/, BYTE * /*buffer*/) { return 0; }
 BOOL WINAPI DestroyKeyThenReportFailure(HCRYPTKEY key)
 {
     kPlatformCryptoApi.CryptDestroyKey(key);

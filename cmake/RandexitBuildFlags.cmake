@@ -31,8 +31,6 @@ if(MINGW)
     # Every program, the tests too, carries libgcc, libstdc++ and winpthread
     # inside it, so it needs nothing but the DLLs Windows ships.
     add_link_options(-static)
-endif()
-if(MINGW)
     # Our own guard and failure handler (src/windows/stack_protector.cpp) take
     # the place of libssp's in every Windows program, the tests too.
     add_library(randexit_stack_protector STATIC "${PROJECT_SOURCE_DIR}/src/windows/stack_protector.cpp")

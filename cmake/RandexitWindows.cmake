@@ -11,8 +11,7 @@ if(MINGW)
         LINKER:--dynamicbase        # ASLR
         LINKER:--high-entropy-va
         LINKER:--nxcompat           # DEP
-        LINKER:--no-insert-timestamp  # two builds of the same source give the same bytes
-        $<$<CONFIG:Release,MinSizeRel>:-s>)
+        LINKER:--no-insert-timestamp)  # two builds of the same source give the same bytes
 elseif(MSVC)
     # MSVC's linker embeds a manifest of its own: ours is merged into it as
     # its only trustInfo, so the file still carries exactly one manifest.

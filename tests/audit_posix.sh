@@ -20,13 +20,12 @@ if ! command -v strace >/dev/null; then
     skip "strace is not installed, so the run is not traced"
 fi
 
-strace -f -qq -o "$work/trace" "$binary" >"$work/out" 2>"$work/err"
-status=$?
+run strace -f -qq -o "$work/trace" "$binary"
 ((status == 0)) || flag "exit status $status"
-[[ -s $work/err ]] && flag "wrote to standard error: $(cat "$work/err")"
+[[ -s $work/err ]] && flag "wrote to standard error: $err"
 
 opens=$(grep -E '^[0-9]+ +(open|openat|openat2|creat|name_to_handle_at|open_by_handle_at)\(' "$work/trace")
-if readelf -lW "$binary" | grep -q ' INTERP '; then
+if dynamically_linked "$binary"; then
     # The dynamic loader opens its cache and the shared libraries it maps.
     opens=$(grep -vE '"(/etc/ld\.so\.cache|[^"]*/lib[^"]*\.so[^"]*)"' <<<"$opens")
 fi

@@ -28,6 +28,20 @@ skip() {
     exit 77
 }
 
+# Runs a command with its output captured; leaves status, out and err, and
+# the raw streams in $work/out and $work/err.
+run() {
+    "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# Tells whether the ELF file $1 needs the dynamic loader.
+dynamically_linked() {
+    readelf -lW "$1" | grep -q ' INTERP '
+}
+
 # Tells whether $1 is a number as the tool composes it: 1 to 9 digits, no
 # leading zero unless it is 0, and a 9-digit number ends in 100 to 255,
 # since only byte 3 can keep a third digit.

@@ -6,14 +6,6 @@ binary=$1
 case_name=$2
 source "$(dirname "$0")/common.sh"
 
-# Runs the tool with the given prefix command; leaves status, out and err.
-run() {
-    "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    out=$(cat "$work/out")
-    err=$(cat "$work/err")
-}
-
 case $case_name in
 output-format)
     run "$binary"

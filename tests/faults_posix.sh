@@ -12,15 +12,12 @@ command -v strace >/dev/null || skip "strace is not installed"
 # Runs the tool under strace with the given options; leaves status, out, err
 # and the trace in $work/trace.
 traced() {
-    strace -f -qq -o "$work/trace" "$@" "$binary" >"$work/out" 2>"$work/err"
-    status=$?
-    out=$(cat "$work/out")
-    err=$(cat "$work/err")
+    run strace -f -qq -o "$work/trace" "$@" "$binary"
 }
 
 expect_number() {
     ((status == 0)) || fail "exit status $status, stderr: $err"
-    [[ $out =~ ^[0-9]{1,9}$ ]] || fail "output '$out'"
+    well_formed "$out" || fail "output '$out'"
     [[ -z $err ]] || fail "stderr: $err"
 }
 
@@ -29,10 +26,6 @@ expect_clean_failure() {
     [[ -z $out ]] || fail "standard output not empty: $out"
     (($(wc -l <"$work/err") == 1)) || fail "want one line on standard error: $err"
     [[ $err =~ ^randexit:\  ]] || fail "message: $err"
-}
-
-is_static() {
-    ! readelf -lW "$binary" | grep -q ' INTERP '
 }
 
 case $case_name in
@@ -49,7 +42,7 @@ enosys-on-every-getrandom)
     ;;
 enosys-and-no-file-opens)
     # A dynamically linked tool could not even load its libraries.
-    is_static || skip "the tool is dynamically linked"
+    dynamically_linked "$binary" && skip "the tool is dynamically linked"
     traced -e trace=getrandom,open,openat -e inject=getrandom:error=ENOSYS -e inject=open,openat:error=EACCES
     expect_clean_failure
     ;;
@@ -65,12 +58,9 @@ regular-file-at-dev-urandom)
     command -v unshare >/dev/null || skip "unshare is not installed"
     head -c 4096 /dev/zero >"$work/planted"
     unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
-    unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$work/planted" \
+    run unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$work/planted" \
         strace -f -qq -o "$work/trace" -e trace=getrandom,openat,fstat,newfstatat,read \
-        -e inject=getrandom:error=ENOSYS "$binary" >"$work/out" 2>"$work/err"
-    status=$?
-    out=$(cat "$work/out")
-    err=$(cat "$work/err")
+        -e inject=getrandom:error=ENOSYS "$binary"
     grep -q 'openat(.*"/dev/urandom"' "$work/trace" || fail "fallback not reached: $(cat "$work/trace")"
     expect_clean_failure
     [[ $err =~ No\ such\ device ]] || fail "message does not say why: $err"

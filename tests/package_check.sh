@@ -42,7 +42,7 @@ LIST
     [[ $(field Section) == utils ]] || flag "Section: $(field Section)"
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || flag "Maintainer: $(field Maintainer)"
     [[ $(field Description | wc -l) -ge 3 ]] || flag "no long description: $(field Description)"
-    if readelf -lW "$build/randexit" | grep -q ' INTERP '; then
+    if dynamically_linked "$build/randexit"; then
         [[ -n $(field Depends) ]] || flag "a dynamically linked tool with no Depends"
     else
         [[ -z $(field Depends) ]] || flag "a static tool that depends on: $(field Depends)"
@@ -50,7 +50,7 @@ LIST
 
     dpkg-deb -x "$deb" "$work/root"
     number=$("$work/root/usr/bin/randexit") || flag "the packaged tool exited $?"
-    [[ $number =~ ^[0-9]{1,9}$ ]] || flag "the packaged tool printed '$number'"
+    well_formed "$number" || flag "the packaged tool printed '$number'"
     cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
 
     if command -v lintian >/dev/null; then

@@ -3,12 +3,13 @@
 CMAKE ?= cmake
 CTEST ?= ctest
 CPACK ?= cpack
-MINGW_CXX ?= x86_64-w64-mingw32-g++-posix
 WINE ?= wine
 
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_MISSING = $(strip \
-	$(if $(shell command -v $(MINGW_CXX)),,$(MINGW_CXX) (Debian package g++-mingw-w64-x86-64-posix) is not installed.) \
+	$(if $(shell command -v clang-19),,clang-19 (Debian package clang-19) is not installed.) \
+	$(if $(shell command -v ld.lld-19),,ld.lld-19 (Debian package lld-19) is not installed.) \
+	$(if $(shell command -v x86_64-w64-mingw32-g++-posix),,the MinGW-w64 runtime (Debian package g++-mingw-w64-x86-64-posix) is not installed.) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
 
 VALGRIND ?= valgrind

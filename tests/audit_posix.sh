@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What one run of the tool does with the system, from outside:
-#   audit_posix.sh BINARY OBJECT...
+#   audit_posix.sh BINARY OBJECT...   (the tool's own object files)
 # The trace shows no file opened (beyond the dynamic loader's, for a dynamic
 # build) and exactly one write, to descriptor 1. The environment lives in the
 # process's memory, where no trace sees it, so the objects of the tool's own
@@ -12,10 +12,12 @@ shift
 source "$(dirname "$0")/common.sh"
 
 for object in "$@"; do
-    accessors=$(nm -u "$object" | awk '{print $NF}' | grep -E '^(getenv|secure_getenv|__libc_secure_getenv|environ|__environ|_environ|setlocale|putenv|setenv|unsetenv|clearenv)$')
+    symbols=$(nm -u "$object") || fail "nm cannot read $object"
+    accessors=$(awk '{print $NF}' <<<"$symbols" | grep -E '^(getenv|secure_getenv|__libc_secure_getenv|environ|__environ|_environ|setlocale|putenv|setenv|unsetenv|clearenv)$')
     [[ -z $accessors ]] || flag "$(basename "$object") refers to $accessors"
 done
 
+linux_only "the trace is strace's"
 if ! command -v strace >/dev/null; then
     skip "strace is not installed, so the run is not traced"
 fi

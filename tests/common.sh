@@ -28,6 +28,11 @@ skip() {
     exit 77
 }
 
+# Skips the test, with the reason given, anywhere but Linux.
+linux_only() {
+    [[ $(uname -s) == Linux ]] || skip "only on GNU/Linux: $*"
+}
+
 # Runs a command with its output captured; leaves status, out and err, and
 # the raw streams in $work/out and $work/err.
 run() {

@@ -28,7 +28,7 @@ ignores-arguments-and-environment)
     done
     ;;
 dev-full)
-    [[ -c /dev/full ]] || { echo "SKIP: no /dev/full on this system"; exit 0; }
+    [[ -c /dev/full ]] || skip "no /dev/full on this system"
     "$binary" >/dev/full 2>"$work/err"
     status=$?
     err=$(cat "$work/err")
@@ -42,6 +42,21 @@ closed-stdout)
     err=$(cat "$work/err")
     ((status == 1)) || fail "exit status $status, want 1"
     [[ $err =~ ^randexit:\ cannot\ write ]] || fail "message '$err'"
+    ;;
+closed-pipe)
+    # A reader that has gone: the write raises SIGPIPE, which ends the tool as
+    # it ends coreutils' tools, status 141 in a shell, with nothing written.
+    python=$(command -v python3) || skip "python3 is not installed"
+    "$python" - "$binary" <<'PY' || fail "see above"
+import os, signal, subprocess, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+# Python ignores SIGPIPE itself; the child gets the default action back.
+run = subprocess.run([sys.argv[1]], stdout=write_end, stderr=subprocess.PIPE)
+if run.returncode != -signal.SIGPIPE or run.stderr:
+    print(f"FAIL: want death by SIGPIPE and no message, got {run.returncode} and {run.stderr!r}", file=sys.stderr)
+    sys.exit(1)
+PY
     ;;
 shape-of-200-runs)
     declare -A seen=()

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end cases of randexit.exe, driven from batch files through Wine's
 # cmd.exe as a user's script drives it:
-#   e2e_windows.sh EXE CASE WINE-RUN PREFIX
+#   e2e_windows.sh EXE WINE-RUN PREFIX CASE [ARGUMENT...]
 set -u
 
 exe=$1
-case_name=$2
-wine_run=$3
-prefix=$4
+wine_run=$2
+prefix=$3
+case_name=$4
+shift 4
 here=$(cd "$(dirname "$0")" && pwd)
-source "$(dirname "$0")/common.sh"
+source "$here/common.sh"
 
 # The Windows name of a Linux path, through Wine's Z: drive.
 windows_path() {
@@ -18,11 +19,24 @@ windows_path() {
     printf 'Z:%s' "${path//\//\\}"
 }
 
-# Runs a batch file under Wine's cmd.exe; its output, without CRs, is left in "out".
+# Runs a batch file under Wine's cmd.exe; its output, without CRs, is left in
+# "out". "call" keeps cmd /c from stripping the quotes of a first argument
+# that holds a space.
 batch() {
-    "$wine_run" "$prefix" cmd /c "$@" >"$work/batch.out" 2>"$work/batch.err"
+    "$wine_run" "$prefix" cmd /c call "$@" >"$work/batch.out" 2>"$work/batch.err"
     batch_status=$?
     out=$(tr -d '\r' <"$work/batch.out")
+}
+
+# Runs EXE [ARGUMENT...] once through status.bat; leaves its %ERRORLEVEL% in "status".
+status_of() {
+    batch "$(windows_path "$here/windows/status.bat")" "$@"
+    ((batch_status == 0)) || fail "cmd exited $batch_status: $(cat "$work/batch.err")"
+    [[ $out =~ ^status\ (-?[0-9]+)$'\n'(negative|not-negative)$ ]] || fail "status.bat printed: $out"
+    status=${BASH_REMATCH[1]}
+    local sign=not-negative
+    ((status < 0)) && sign=negative
+    [[ ${BASH_REMATCH[2]} == "$sign" ]] || fail "if %ERRORLEVEL% LSS 0 misjudged $status: $out"
 }
 
 # Checks COUNT statuses in "out": all well-formed numbers, and nothing written.
@@ -60,11 +74,10 @@ ignores-arguments)
 provider-disabled)
     # Without Wine's RSA provider CryptAcquireContextW fails: a real fault
     # from outside the process.
-    WINEDLLOVERRIDES=rsaenh=d batch "$(windows_path "$here/windows/failure.bat")" "$exe_w"
-    ((batch_status == 0)) || fail "cmd exited $batch_status"
-    [[ $out == $'status -1\nfailed' ]] || fail "want status -1 and 'failed', got: $out"
-    batch "$(windows_path "$here/windows/failure.bat")" "$exe_w"
-    [[ $out =~ ^status\ [0-9]+$'\n'number$ ]] || fail "with the provider: $out"
+    WINEDLLOVERRIDES=rsaenh=d status_of "$exe_w"
+    ((status == -1)) || fail "without the provider: status $status, want -1"
+    status_of "$exe_w"
+    well_formed "$status" || fail "with the provider: status $status"
     ;;
 readme-examples)
     # The README's batch files, run from a folder that holds randexit.exe.
@@ -85,16 +98,104 @@ readme-examples)
         well_formed "$n" || fail "loop.bat printed '$n'"
     done
     ;;
-stack-overrun)
-    # The protector ends an overrun with STATUS_STACK_BUFFER_OVERRUN (0xC0000409),
-    # negative as a status, and writes nothing.
-    smash=$(dirname "$exe")/tests/stack_smash.exe
-    batch "$(windows_path "$here/windows/stack_smash.bat")" "$(windows_path "$smash")"
-    [[ $out == $'status -1073740791\nnegative' ]] || fail "want status -1073740791, got: $out"
-    [[ ! -s $work/batch.err ]] || fail "wrote to standard error: $(cat "$work/batch.err")"
+abnormal-end)
+    # abnormal-end PROBE HOW: the probe ends the way HOW names; the status must
+    # be negative, and is the one Windows gives that end.
+    probe=$1 how=$2
+    declare -A want=(
+        [stack-overrun]=-1073740791         # STATUS_STACK_BUFFER_OVERRUN, from the stack protector
+        [abort]=-1073740791                 # the same, from the SIGABRT handler; msvcrt's own is 3
+        [terminate]=-1073740791             # std::terminate ends through abort
+        [pure-virtual-call]=-1073740791     # and so does a pure virtual call
+        [access-violation]=-1073741819      # STATUS_ACCESS_VIOLATION
+        [illegal-instruction]=-1073741795   # STATUS_ILLEGAL_INSTRUCTION
+    )
+    [[ -n ${want[$how]:-} ]] || fail "unknown way to end: $how"
+    status_of "$(windows_path "$probe")" "$how"
+    ((status == ${want[$how]})) || fail "$how ended with status $status, want ${want[$how]}"
+    if [[ $how == stack-overrun ]]; then
+        [[ ! -s $work/batch.err ]] || fail "the protector wrote to standard error: $(cat "$work/batch.err")"
+    fi
+    ;;
+stack-guard-differs-per-run)
+    # stack-guard-differs-per-run PROBE: the guard of a program hardened like
+    # the tool, and the fallback mixing alone, in two runs: each differs from
+    # run to run and from the compiled-in default. Equal values by chance have
+    # odds of 2^-64 for each comparison.
+    probe=$1
+    for run in 1 2; do
+        "$wine_run" "$prefix" "$probe" >"$work/guard.$run" 2>"$work/guard.err" || fail "run $run: $(cat "$work/guard.err")"
+        tr -d '\r' <"$work/guard.$run" >"$work/guard.$run.txt"
+    done
+    value() { sed -n "s/^$1 \([0-9a-f]\{16\}\)$/\1/p" "$work/guard.$2.txt"; }
+    default=$(value default 1)
+    [[ -n $default ]] || fail "probe printed: $(cat "$work/guard.1.txt")"
+    for field in guard mixed; do
+        first=$(value $field 1) second=$(value $field 2)
+        [[ -n $first && -n $second ]] || fail "no $field value: $(cat "$work/guard.1.txt")"
+        [[ $first != "$second" ]] || fail "$field is the same in two runs: $first"
+        for v in "$first" "$second"; do
+            [[ $v != "$default" && $v != 0000000000000000 ]] || fail "$field is the default or zero: $v"
+        done
+    done
+    ;;
+version-resource)
+    # version-resource PROBE VERSION: what GetFileVersionInfoW and VerQueryValueW read.
+    probe=$1 version=$2
+    "$wine_run" "$prefix" "$probe" "$exe_w" >"$work/version.out" 2>"$work/version.err" ||
+        fail "version probe: $(tr -d '\r' <"$work/version.out") $(cat "$work/version.err")"
+    info=$(tr -d '\r' <"$work/version.out")
+    for line in "fixed.FileVersion=$version.0" "fixed.ProductVersion=$version.0" "Translation=040904b0" \
+        "FileVersion=$version" "ProductVersion=$version" "ProductName=randexit" "InternalName=randexit" \
+        "OriginalFilename=randexit.exe"; do
+        grep -qxF "$line" <<<"$info" || flag "no '$line' in: $info"
+    done
+    for name in CompanyName FileDescription LegalCopyright; do
+        grep -Eq "^$name=.+" <<<"$info" && ! grep -q "^$name=(missing)" <<<"$info" || flag "no $name: $info"
+    done
+    ;;
+planted-dll)
+    # planted-dll ROGUE CONTROL [bare-image-path]: a rogue DLL beside the tool,
+    # which Wine loads by the search order as Windows does when told that the
+    # DLL is native. The control must fall to it, the tool must not.
+    rogue=$1 control=$2 mode=${3:-}
+    name=$(basename "$rogue" .dll)
+    dir=$work/plant
+    mkdir -p "$dir"
+    cp "$exe" "$rogue" "$control" "$dir/"
+    marker=$dir/$name.dll.ran
+    if [[ $mode == bare-image-path ]]; then
+        # A throwaway prefix whose default provider names its DLL by bare file
+        # name, which the registry allows: then the provider is searched for.
+        [[ -f $prefix/.ready ]] || "$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1
+        mkdir -p "$work/prefix"
+        cp -a "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices" "$work/prefix/"
+        ln -s "$(realpath "$prefix/drive_c")" "$work/prefix/drive_c"
+        touch "$work/prefix/.ready"
+        prefix=$work/prefix
+        key='HKLM\Software\Microsoft\Cryptography\Defaults\Provider\Microsoft Enhanced Cryptographic Provider v1.0'
+        "$wine_run" "$prefix" reg add "$key" /v "Image Path" /t REG_SZ /d "$name.dll" /f >/dev/null 2>&1 ||
+            fail "cannot set the provider's Image Path"
+        trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+    fi
+    export WINEDLLOVERRIDES="$name=n,b"
+    control_w=$(windows_path "$dir/$(basename "$control")")
+    for how in "load $name.dll" cryptoapi; do
+        # shellcheck disable=SC2086 # how is the control's arguments
+        status_of "$control_w" $how
+        ((status == 77)) && [[ -f $marker ]] ||
+            fail "control ($how): status $status, marker $([[ -f $marker ]] && echo left || echo absent); the plant proves nothing"
+        rm -f "$marker"
+    done
+    status_of "$(windows_path "$dir/$(basename "$exe")")"
+    [[ ! -f $marker ]] || fail "randexit.exe loaded the planted $name.dll"
+    # A draw of 77 has odds of 2^-32.
+    ((status != 77)) || fail "randexit.exe ended with the rogue's status 77"
+    well_formed "$status" || fail "randexit.exe with $name.dll planted: status $status"
     ;;
 *)
     fail "unknown case $case_name"
     ;;
 esac
-echo "ok: $case_name"
+finish
+echo "ok: $case_name $*"

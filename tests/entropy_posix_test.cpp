@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "chi_square.h"
+
 namespace {
 
 const std::vector<unsigned char> kUntouched(16, 0xAA);
@@ -72,6 +74,11 @@ TEST(ReadKernelEntropy, FillsShortLongAndEmptyRequests)
                 << length;
         }
     }
+}
+
+TEST(ReadKernelEntropy, ByteValuesAreUniformByChiSquare)
+{
+    ExpectUniformByChiSquare([](RandomBlock &block) { return ReadKernelEntropy(block.bytes, sizeof block.bytes) == 1; });
 }
 
 }  // namespace

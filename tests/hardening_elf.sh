@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# The hardening of the built Linux tool, read from the file and from the
-# flags it was compiled with: hardening_elf.sh BINARY COMPILE-COMMANDS-JSON
+# The hardening of the built Linux tool, read from the file, from the flags it
+# was compiled with, and from what those flags did to its objects:
+#   hardening_elf.sh BINARY COMPILE-COMMANDS-JSON LIBC LINKING VERSION OBJECT...
+# LIBC is musl or glibc, LINKING static-pie or dynamic, as configured.
 set -u
 
 binary=$1
 compile_commands=$2
+libc=$3
+linking=$4
+version=$5
+shift 5
+objects=("$@")
 source "$(dirname "$0")/common.sh"
+
+linux_only "the checks read ELF files and GNU/Linux's hardening flags"
+command -v readelf >/dev/null || skip "readelf (Debian package binutils) is not installed"
 
 header=$(readelf -hW "$binary")
 segments=$(readelf -lW "$binary")
@@ -18,17 +28,61 @@ grep -Eq '\(FLAGS_1\) +Flags: .*PIE' <<<"$dynamic" || flag "no PIE flag"
 stack=$(grep ' GNU_STACK ' <<<"$segments")
 [[ -n $stack ]] || flag "no GNU_STACK segment, so the stack may be executable"
 [[ $stack =~ \ RW\ + ]] || flag "stack is not RW only: $stack"
-[[ -z $(readelf -lW "$binary" | awk '$1 == "LOAD" && $7 ~ /W/ && $7 ~ /E/') ]] || flag "a segment is writable and executable"
+[[ -z $(awk '$1 == "LOAD" && $7 ~ /W/ && $7 ~ /E/' <<<"$segments") ]] || flag "a segment is writable and executable"
 
-# Every translation unit of the tool carries the stack protector and fortify.
-for source in compose_number.cpp draw_number.cpp random_bytes.cpp crypto_api.cpp crypto_api_posix.cpp \
-    entropy_posix.cpp main_posix.cpp; do
-    command=$(grep -E "\"command\": .*/$source\"" "$compile_commands")
-    [[ -n $command ]] || { flag "$source not in $compile_commands"; continue; }
-    [[ $command =~ -fstack-protector-strong ]] || flag "$source built without -fstack-protector-strong"
-    [[ $command =~ -D_FORTIFY_SOURCE=[23] ]] || flag "$source built without _FORTIFY_SOURCE"
-    [[ $command =~ -O[123s] ]] || flag "$source built without optimisation, so fortify does nothing"
-done
+if [[ $linking == static-pie ]]; then
+    grep -q ' INTERP ' <<<"$segments" && flag "static-pie, yet it asks for a dynamic loader"
+    [[ -z $(readelf -dW "$binary" | grep NEEDED) ]] || flag "static-pie, yet it needs shared libraries"
+fi
+if [[ $libc == musl ]]; then
+    # No glibc symbol versions, and none of glibc's start-up, which reads
+    # GLIBC_TUNABLES from the environment.
+    readelf -VW "$binary" | grep -q 'GLIBC_' && flag "glibc symbol versions in a musl build"
+    grep -aq 'GLIBC_TUNABLES' "$binary" && flag "glibc's start-up is linked into a musl build"
+fi
+
+# The version, said by the file itself: an ELF package-metadata note.
+note=$(readelf -nW "$binary" | sed -n 's/^.*Packaging Metadata: //p')
+[[ $note == "{\"type\":\"deb\",\"name\":\"randexit\",\"version\":\"$version\"}" ]] || flag "package-metadata note: '$note'"
+
+# Every translation unit of the tool was compiled with the protector, stack-clash
+# protection and the optimiser; fortify is claimed only where the C library has
+# fortified functions (glibc; musl has none).
+python=$(command -v python3) || skip "python3 is not installed, so compile_commands.json is not read"
+commands=$("$python" - "$compile_commands" <<'PY'
+import json, shlex, sys
+for entry in json.load(open(sys.argv[1])):
+    if "/CMakeFiles/randexit.dir/" in entry["output"] if "output" in entry else "/randexit.dir/" in entry["command"]:
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        print(entry["file"].rsplit("/", 1)[-1], " ".join(arguments[1:]))
+PY
+)
+[[ -n $commands ]] || flag "no compile command of the tool in $compile_commands"
+while read -r source flags; do
+    [[ " $flags " =~ \ -fstack-protector-strong\  ]] || flag "$source built without -fstack-protector-strong"
+    [[ " $flags " =~ \ -fstack-clash-protection\  ]] || flag "$source built without -fstack-clash-protection"
+    [[ " $flags " =~ \ -O[123s]\  ]] || flag "$source built without optimisation"
+    if [[ $libc == glibc ]]; then
+        [[ " $flags " =~ \ -D_FORTIFY_SOURCE=[23]\  ]] || flag "$source built without _FORTIFY_SOURCE"
+    elif [[ " $flags " =~ _FORTIFY_SOURCE=[1-9] ]]; then
+        flag "$source claims _FORTIFY_SOURCE, which $libc cannot honour"
+    fi
+done <<<"$commands"
+
+# What the flags did: protected functions call __stack_chk_fail, and with glibc
+# fortify turns calls with known buffer sizes into __*_chk ones.
+((${#objects[@]} > 0)) || fail "no object files given"
+undefined=$(for object in "${objects[@]}"; do nm -u "$object" || echo "FAIL: nm cannot read $object" >&2; done |
+    awk '{print $NF}' | sort -u)
+grep -qx '__stack_chk_fail' <<<"$undefined" || flag "no object calls __stack_chk_fail: the protector did nothing"
+checked=$(grep -E '^__.*_chk$' <<<"$undefined" | grep -v '^__stack_chk' | tr '\n' ' ')
+if [[ $libc == glibc ]]; then
+    [[ -n $checked ]] || flag "no fortified call (__*_chk): fortify did nothing"
+else
+    [[ -z $checked ]] || flag "fortified calls with $libc: $checked"
+fi
 
 finish
-echo "ok: PIE, full RELRO, non-executable stack, stack protector and fortify"
+fortify="fortify (${checked% })"
+[[ $libc == glibc ]] || fortify="no fortify ($libc has none)"
+echo "ok: $libc $linking: PIE, full RELRO, non-executable stack, stack protector, stack-clash protection, $fortify, package note $version"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# `cmake --install` honours the prefix and DESTDIR: install_check.sh BUILD-DIR
+# `cmake --install` honours the prefix and DESTDIR: install_check.sh CMAKE BUILD-DIR
 set -u
 
-build=$1
+cmake=$1
+build=$2
 source "$(dirname "$0")/common.sh"
 
 want="bin/randexit
@@ -12,11 +13,11 @@ share/doc/randexit/changelog.gz
 share/doc/randexit/copyright
 share/man/man1/randexit.1.gz"
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+"$cmake" --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 got=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
 [[ $got == "$want" ]] || flag "with --prefix:"$'\n'"$got"
 
-DESTDIR=$work/stage cmake --install "$build" --prefix /opt/randexit >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+DESTDIR=$work/stage "$cmake" --install "$build" --prefix /opt/randexit >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 got=$(cd "$work/stage/opt/randexit" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
 [[ $got == "$want" ]] || flag "with DESTDIR:"$'\n'"$got"
 [[ -z $(find "$work/stage" -type f -not -path "$work/stage/opt/randexit/*") ]] || flag "DESTDIR install wrote outside the prefix"

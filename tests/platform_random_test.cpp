@@ -1,25 +1,38 @@
-// The random byte source over the platform's real CryptoAPI: ADVAPI32 on
-// Windows (Wine here), the kernel's generator through our layer elsewhere.
+// The random byte source over Windows' real CryptoAPI (Wine's, here), bound
+// the way the tool binds it.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
-#include <iterator>
-#include <numeric>
 
+#include "chi_square.h"
 #include "crypto_api.h"
+#include "platform_crypto_api.h"
 #include "random_bytes.h"
 
 namespace {
 
-// Pearson's statistic of observed counts against one expected count per bin.
-template <std::size_t kBins>
-double ChiSquare(const double (&counts)[kBins], double expected)
+// The real table, bound once for the whole suite.
+const CryptoApi &Platform()
 {
-    return std::accumulate(std::begin(counts), std::end(counts), 0.0, [expected](double sum, double count) {
-        return sum + (count - expected) * (count - expected) / expected;
-    });
+    static const CryptoApi api = [] {
+        CryptoApi bound = {};
+        EXPECT_EQ(LoadPlatformCryptoApi(bound), 1);
+        return bound;
+    }();
+    return api;
+}
+
+TEST(PlatformRandom, LoadBindsEverySlot)
+{
+    const CryptoApi &api = Platform();
+    EXPECT_NE(api.CryptAcquireContextW, nullptr);
+    EXPECT_NE(api.CryptGenKey, nullptr);
+    EXPECT_NE(api.CryptSetKeyParam, nullptr);
+    EXPECT_NE(api.CryptGenRandom, nullptr);
+    EXPECT_NE(api.CryptDestroyKey, nullptr);
+    EXPECT_NE(api.CryptReleaseContext, nullptr);
+    EXPECT_NE(api.GetLastError, nullptr);
 }
 
 TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
@@ -28,14 +41,42 @@ TEST(PlatformRandom, FetchFillsAllEightBytesOfAPreFilledBlock)
     RandomBlock second;
     std::memset(first.bytes, 0xAA, sizeof first.bytes);
     std::memset(second.bytes, 0xAA, sizeof second.bytes);
-    ASSERT_EQ(FetchRandomBytes(kPlatformCryptoApi, first), 1);
-    ASSERT_EQ(FetchRandomBytes(kPlatformCryptoApi, second), 1);
+    ASSERT_EQ(FetchRandomBytes(Platform(), first), 1);
+    ASSERT_EQ(FetchRandomBytes(Platform(), second), 1);
     // Each comparison below fails by chance with odds of 2^-64.
     const RandomBlock untouched = {{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}};
     EXPECT_NE(0, std::memcmp(first.bytes, untouched.bytes, sizeof first.bytes));
     EXPECT_NE(0, std::memcmp(first.bytes, second.bytes, sizeof first.bytes));
 }
 
+// Handles the real platform handed out and took back through the ledger's slots.
+int live_contexts = 0;
+int live_keys = 0;
+
+BOOL WINAPI CountedAcquire(HCRYPTPROV *context, LPCWSTR container, LPCWSTR provider, DWORD type, DWORD flags)
+{
+    const BOOL ok = Platform().CryptAcquireContextW(context, container, provider, type, flags);
+    live_contexts += ok ? 1 : 0;
+    return ok;
+}
+BOOL WINAPI CountedGenKey(HCRYPTPROV context, ALG_ID algorithm, DWORD flags, HCRYPTKEY *key)
+{
+    const BOOL ok = Platform().CryptGenKey(context, algorithm, flags, key);
+    live_keys += ok ? 1 : 0;
+    return ok;
+}
+BOOL WINAPI CountedDestroyKey(HCRYPTKEY key)
+{
+    const BOOL ok = Platform().CryptDestroyKey(key);
+    live_keys -= ok ? 1 : 0;
+    return ok;
+}
+BOOL WINAPI CountedReleaseContext(HCRYPTPROV context, DWORD flags)
+{
+    const BOOL ok = Platform().CryptReleaseContext(context, flags);
+    live_contexts -= ok ? 1 : 0;
+    return ok;
+}
 BOOL WINAPI RefuseGenKey(HCRYPTPROV /*context*/, ALG_ID /*algorithm*/, DWORD /*flags*/, HCRYPTKEY * /*key*/)
 {
     return 0;
@@ -47,69 +88,55 @@ BOOL WINAPI RefuseSetKeyParam(HCRYPTKEY /*key*/, DWORD /*parameter*/, const BYTE
 BOOL WINAPI RefuseGenRandom(HCRYPTPROV /*context*/, DWORD /*length*/, BYTE * /*buffer*/) { return 0; }
 BOOL WINAPI DestroyKeyThenReportFailure(HCRYPTKEY key)
 {
-    kPlatformCryptoApi.CryptDestroyKey(key);
+    CountedDestroyKey(key);
+    return 0;
+}
+BOOL WINAPI ReleaseContextThenReportFailure(HCRYPTPROV context, DWORD flags)
+{
+    CountedReleaseContext(context, flags);
     return 0;
 }
 
-// The real table with one slot replaced by a failing call: every failed
-// session must still give back the real handles it obtained. The platform
-// has a bounded number of them (our POSIX layer, 16), so a leak would show as
-// a real draw failing after these failed ones.
-TEST(PlatformRandom, FailedSessionsGiveBackTheirHandles)
+// The real table behind a ledger that counts the handles it hands out and
+// takes back, with one slot replaced by a failing call: every failed session
+// must give back every real handle it obtained.
+TEST(PlatformRandom, FailedSessionsGiveBackEveryRealHandle)
 {
+    CryptoApi ledger = Platform();
+    ledger.CryptAcquireContextW = CountedAcquire;
+    ledger.CryptGenKey = CountedGenKey;
+    ledger.CryptDestroyKey = CountedDestroyKey;
+    ledger.CryptReleaseContext = CountedReleaseContext;
     struct Case {
         const char *what;
         CryptoApi api;
+        int result;
     } cases[] = {
-        {"CryptGenKey fails", kPlatformCryptoApi},
-        {"setting the mode fails", kPlatformCryptoApi},
-        {"CryptGenRandom fails", kPlatformCryptoApi},
-        {"CryptDestroyKey fails", kPlatformCryptoApi},
+        {"nothing fails", ledger, 1},
+        {"CryptGenKey fails", ledger, 0},
+        {"setting the mode fails", ledger, 0},
+        {"CryptGenRandom fails", ledger, 0},
+        {"CryptDestroyKey fails", ledger, 0},
+        {"CryptReleaseContext fails", ledger, 0},
     };
-    cases[0].api.CryptGenKey = RefuseGenKey;
-    cases[1].api.CryptSetKeyParam = RefuseSetKeyParam;
-    cases[2].api.CryptGenRandom = RefuseGenRandom;
-    cases[3].api.CryptDestroyKey = DestroyKeyThenReportFailure;
+    cases[1].api.CryptGenKey = RefuseGenKey;
+    cases[2].api.CryptSetKeyParam = RefuseSetKeyParam;
+    cases[3].api.CryptGenRandom = RefuseGenRandom;
+    cases[4].api.CryptDestroyKey = DestroyKeyThenReportFailure;
+    cases[5].api.CryptReleaseContext = ReleaseContextThenReportFailure;
     for (const Case &c : cases) {
-        for (int i = 0; i < 64; ++i) {
-            RandomBlock block;
-            ASSERT_EQ(FetchRandomBytes(c.api, block), 0) << c.what;
-        }
+        live_contexts = 0;
+        live_keys = 0;
         RandomBlock block;
-        EXPECT_EQ(FetchRandomBytes(kPlatformCryptoApi, block), 1) << "after 64 sessions where " << c.what;
+        EXPECT_EQ(FetchRandomBytes(c.api, block), c.result) << c.what;
+        EXPECT_EQ(live_contexts, 0) << c.what << ": contexts left open";
+        EXPECT_EQ(live_keys, 0) << c.what << ": keys left undestroyed";
     }
 }
 
-// Pearson's chi-square over 1024 draws (8192 bytes): once over the 256 byte
-// values of all positions (255 degrees of freedom), and once per byte
-// position over 32 bins of eight values (31 degrees of freedom), which catches
-// a source that leaves a position fixed. Each bound is the upper 1e-7
-// quantile by the Wilson-Hilferty approximation (about 390 and 91), so with
-// nine checks a sound generator fails this test by chance with odds below 1e-6.
 TEST(PlatformRandom, ByteValuesAreUniformByChiSquare)
 {
-    constexpr int kDraws = 1024;
-    constexpr double kZ = 5.199338;  // Upper 1e-7 point of the standard normal.
-    const auto bound = [](double k) {
-        const double a = 2.0 / (9.0 * k);
-        return k * std::pow(1.0 - a + kZ * std::sqrt(a), 3.0);
-    };
-
-    double counts[256] = {};
-    double by_position[kRandomBlockSize][32] = {};
-    for (int draw = 0; draw < kDraws; ++draw) {
-        RandomBlock block;
-        ASSERT_EQ(FetchRandomBytes(kPlatformCryptoApi, block), 1);
-        for (unsigned i = 0; i < kRandomBlockSize; ++i) {
-            counts[block.bytes[i]] += 1;
-            by_position[i][block.bytes[i] / 8] += 1;
-        }
-    }
-
-    EXPECT_LT(ChiSquare(counts, kDraws * kRandomBlockSize / 256.0), bound(255)) << "over all positions";
-    for (unsigned i = 0; i < kRandomBlockSize; ++i) {
-        EXPECT_LT(ChiSquare(by_position[i], kDraws / 32.0), bound(31)) << "byte position " << i;
-    }
+    ExpectUniformByChiSquare([](RandomBlock &block) { return FetchRandomBytes(Platform(), block) == 1; });
 }
 
 }  // namespace

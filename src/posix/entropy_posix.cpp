@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/random.h>)
-#include <sys/random.h>  // getentropy on glibc; macOS and the BSDs have it in <unistd.h>.
+#include <sys/random.h>  // getentropy on glibc and musl; macOS and the BSDs have it in <unistd.h>.
 #endif
 
 namespace {
@@ -67,10 +67,9 @@ int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
     std::size_t filled = 0;
     while (filled < length) {
         const std::size_t chunk = length - filled < kGetentropyMax ? length - filled : kGetentropyMax;
+        // glibc's and musl's getentropy retry EINTR themselves, and the BSDs'
+        // and macOS's never report it, so any failure here is final.
         if (getentropy(buffer + filled, chunk) != 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             if (errno == ENOSYS) {
                 // A kernel older than getrandom (Linux before 3.17).
                 return ReadRandomDevice("/dev/urandom", buffer + filled, length - filled);

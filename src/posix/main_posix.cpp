@@ -7,8 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "crypto_api.h"
-#include "draw_number.h"
+#include "compose_number.h"
+#include "entropy_posix.h"
+#include "random_block.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ void ReportFailure(const char *what, int error)
 int main()
 {
     errno = 0;
-    std::uint32_t number = 0;
-    if (!DrawNumber(kPlatformCryptoApi, number)) {
+    RandomBlock block;
+    if (!ReadKernelEntropy(block.bytes, sizeof block.bytes)) {
         ReportFailure("cannot draw random bytes from the system generator", errno);
         return kExitFailure;
     }
 
     char line[16];
-    const int length = std::snprintf(line, sizeof line, "%" PRIu32 "\n", number);
+    const int length = std::snprintf(line, sizeof line, "%" PRIu32 "\n", ComposeNumber(block));
     // close() reports errors that a file system defers past write(); after
     // EINTR the descriptor is gone on Linux and the data was already written.
     if (length <= 0 || !WriteAll(STDOUT_FILENO, line, static_cast<std::size_t>(length)) ||

@@ -1,10 +1,11 @@
 // The tool on Windows, its home: the number is the process exit status, and
 // nothing is written anywhere.
 
-#include <cstdint>
-
+#include "compose_number.h"
 #include "crypto_api.h"
-#include "draw_number.h"
+#include "platform_crypto_api.h"
+#include "random_block.h"
+#include "random_bytes.h"
 
 namespace {
 
@@ -16,10 +17,11 @@ constexpr int kExitFailure = -1;
 // The console start-up's arguments and environment are deliberately not read.
 int wmain(int /*argument_count*/, wchar_t * /*arguments*/[], wchar_t * /*environment*/[])
 {
-    std::uint32_t number = 0;
-    if (!DrawNumber(kPlatformCryptoApi, number)) {
+    CryptoApi api = {};
+    RandomBlock block;
+    if (!LoadPlatformCryptoApi(api) || !FetchRandomBytes(api, block)) {
         return kExitFailure;
     }
     // At most 999,999,255, so the number fits a positive 32-bit status.
-    return static_cast<int>(number);
+    return static_cast<int>(ComposeNumber(block));
 }

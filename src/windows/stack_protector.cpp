@@ -1,54 +1,105 @@
 // The stack protector's guard and failure handler for MinGW builds, in place
 // of libssp's. libssp opens a whole CryptoAPI session of its own at every
 // start to seed its guard, and ends a detected overrun by writing to standard
-// error and executing an illegal instruction. Here the guard is seeded with
-// RtlGenRandom, which needs no CryptoAPI provider, and an overrun ends the
-// process silently the way MSVC's /GS does, with STATUS_STACK_BUFFER_OVERRUN:
-// negative as an exit status, so never a draw.
+// error and executing an illegal instruction.
+//
+// Here the guard is seeded without loading any DLL, since anything loaded
+// before main is searched for in the executable's folder first. Windows' loader
+// seeds it, through the load configuration's SecurityCookie (load_config.S),
+// before any code of ours runs; where it did not, the guard is mixed from what
+// the processor and KERNEL32 offer, as MSVC's __security_init_cookie does. An
+// overrun ends the process silently, with a negative status, as MSVC's /GS does.
+
+#include "stack_protector.h"
 
 #include <windows.h>
-#include <ntsecapi.h>
 
-#include <cstdint>
+#include <cpuid.h>
+#include <immintrin.h>
 
-namespace {
-
-constexpr DWORD kStatusStackBufferOverrun = 0xC0000409;
-
-}  // namespace
+#include "abnormal_end.h"
 
 extern "C" {
 
 // Read by every protected function; replaced by random bits before main runs.
-// This value stays only if RtlGenRandom fails, which leaves the protector weaker
-// but working.
-std::uintptr_t __stack_chk_guard = 0x2B992DDFA232ULL;  // NOLINT(bugprone-reserved-identifier)
+std::uintptr_t __stack_chk_guard = kDefaultStackGuard;  // NOLINT(bugprone-reserved-identifier)
 
-// Ends the process at once without unwinding or running handlers, since the
-// stack can no longer be trusted.
+// Ends the process at once, since the stack can no longer be trusted.
 [[noreturn]] void __stack_chk_fail()  // NOLINT(bugprone-reserved-identifier)
 {
-    if (IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE)) {
-        // __fastfail(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE), which these headers lack.
-        __asm__ volatile("int $0x29" : : "c"(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE) : "memory");
-    }
-    TerminateProcess(GetCurrentProcess(), kStatusStackBufferOverrun);
-    __builtin_unreachable();
+    EndProcessAbnormally(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE);
 }
 
 }  // extern "C"
 
 namespace {
 
-// Seeds the guard. It runs among the constructors, called by the C runtime's
-// start-up, so no protected frame that read the old guard is live yet; it is
-// not protected itself for the same reason.
+// Intel's guidance: a few retries make a transient underflow of the DRNG vanishingly unlikely.
+constexpr int kHardwareRetries = 10;
+
+// Returns 64 bits from RDSEED, or RDRAND when RDSEED is missing or keeps
+// failing, or 0 when the processor has neither.
+__attribute__((target("rdrnd,rdseed"), no_stack_protector)) std::uint64_t HardwareRandom()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    unsigned long long value = 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_RDSEED) != 0) {
+        for (int i = 0; i < kHardwareRetries; ++i) {
+            if (_rdseed64_step(&value)) {
+                return value;
+            }
+        }
+    }
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_RDRND) != 0) {
+        for (int i = 0; i < kHardwareRetries; ++i) {
+            if (_rdrand64_step(&value)) {
+                return value;
+            }
+        }
+    }
+    return 0;
+}
+
+// The finaliser of SplitMix64: spreads every input bit over the whole word.
+std::uint64_t Spread(std::uint64_t x)
+{
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Seeds the guard when the loader did not. It runs among the constructors,
+// called by the C runtime's start-up, so no protected frame that read the old
+// guard is live yet; it is not protected itself for the same reason.
 __attribute__((constructor, no_stack_protector)) void SeedStackGuard()
 {
-    std::uintptr_t seed = 0;
-    if (RtlGenRandom(&seed, sizeof seed) && seed != 0) {
-        __stack_chk_guard = seed;
+    if (__stack_chk_guard == kDefaultStackGuard) {
+        __stack_chk_guard = MixStackGuard();
     }
 }
 
 }  // namespace
+
+__attribute__((no_stack_protector)) std::uintptr_t MixStackGuard()
+{
+    LARGE_INTEGER counter = {};
+    QueryPerformanceCounter(&counter);
+    FILETIME time = {};
+    GetSystemTimeAsFileTime(&time);
+    const int local = 0;
+
+    std::uint64_t mixed = Spread(HardwareRandom());
+    mixed = Spread(mixed ^ static_cast<std::uint64_t>(counter.QuadPart));
+    mixed = Spread(mixed ^ ((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime));
+    mixed = Spread(mixed ^ ((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId()));
+    mixed = Spread(mixed ^ reinterpret_cast<std::uintptr_t>(&local));
+    // Neither value may stay: the default would be replaced again by nothing,
+    // and zero is what an overrun of zeros would write.
+    if (mixed == 0 || mixed == kDefaultStackGuard) {
+        mixed = ~kDefaultStackGuard;
+    }
+    return static_cast<std::uintptr_t>(mixed);
+}

@@ -1,0 +1,115 @@
+# How the POSIX tool is linked, decided once and said at configure time:
+#   musl static-pie   where Debian's musl-tools and musl-dev are installed;
+#   glibc static-pie  otherwise, so that a fresh machine still builds and tests;
+#   dynamic           for sanitizers and valgrind, with RANDEXIT_STATIC=OFF, or
+#                     where the toolchain has no static-pie (macOS, some BSDs).
+# The unit tests always link the system's C library as usual.
+# randexit_link_tool(TARGET) applies the decision to the tool.
+
+set(RANDEXIT_TOOL_LIBC system)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(RANDEXIT_TOOL_LIBC glibc)
+endif()
+set(RANDEXIT_TOOL_LINKING dynamic)
+
+# Musl's files and GCC's parts of a link, for the musl build; each is searched
+# for anew at every configure, so installing or removing musl takes effect.
+function(randexit_find_musl found)
+    set(${found} FALSE PARENT_SCOPE)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+       OR NOT CMAKE_LIBRARY_ARCHITECTURE)
+        return()
+    endif()
+    string(REGEX REPLACE "-gnu.*$" "-musl" triplet "${CMAKE_LIBRARY_ARCHITECTURE}")
+    set(include_dir "/usr/include/${triplet}")
+    set(lib_dir "/usr/lib/${triplet}")
+    foreach(file IN ITEMS "${include_dir}/stdio.h" "${lib_dir}/rcrt1.o" "${lib_dir}/crti.o" "${lib_dir}/crtn.o"
+                          "${lib_dir}/libc.a")
+        if(NOT EXISTS "${file}")
+            return()
+        endif()
+    endforeach()
+    # GCC's own start and end files, libgcc and its headers (stddef.h, stdarg.h).
+    foreach(part IN ITEMS crtbeginS.o crtendS.o include)
+        execute_process(COMMAND "${CMAKE_CXX_COMPILER}" "-print-file-name=${part}"
+                        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+            return()
+        endif()
+        string(MAKE_C_IDENTIFIER "${part}" name)
+        set(gcc_${name} "${path}")
+    endforeach()
+    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-libgcc-file-name
+                    OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${libgcc}")
+        return()
+    endif()
+    # libstdc++'s header folders, in the compiler's own order; its headers are
+    # used for <cstdio> and the like, and no libstdc++ code is linked.
+    set(libstdcxx_include_dirs "")
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        if(dir MATCHES "/c\\+\\+/")
+            list(APPEND libstdcxx_include_dirs "${dir}")
+        endif()
+    endforeach()
+
+    set(RANDEXIT_MUSL_INCLUDE_DIRS ${libstdcxx_include_dirs} "${include_dir}" "${gcc_include}" PARENT_SCOPE)
+    set(RANDEXIT_MUSL_START_FILES "${lib_dir}/rcrt1.o" "${lib_dir}/crti.o" "${gcc_crtbeginS_o}" PARENT_SCOPE)
+    set(RANDEXIT_MUSL_END_FILES "${lib_dir}/libc.a" "${libgcc}" "${gcc_crtendS_o}" "${lib_dir}/crtn.o" PARENT_SCOPE)
+    set(RANDEXIT_MUSL_LIB_DIR "${lib_dir}" PARENT_SCOPE)
+    set(${found} TRUE PARENT_SCOPE)
+endfunction()
+
+if(NOT RANDEXIT_LIBC MATCHES "^(auto|musl|glibc)$")
+    message(FATAL_ERROR "RANDEXIT_LIBC is '${RANDEXIT_LIBC}'; it takes auto, musl or glibc")
+endif()
+
+if(RANDEXIT_SANITIZE)
+    set(why "the sanitizers need their shared runtimes")
+elseif(NOT RANDEXIT_STATIC)
+    set(why "RANDEXIT_STATIC is OFF (valgrind cannot follow a static start-up)")
+else()
+    check_linker_flag(CXX -static-pie RANDEXIT_HAVE_STATIC_PIE)
+    set(musl_found FALSE)
+    if(NOT RANDEXIT_LIBC STREQUAL "glibc")
+        randexit_find_musl(musl_found)
+    endif()
+    if(musl_found AND RANDEXIT_HAVE_STATIC_PIE)
+        set(RANDEXIT_TOOL_LIBC musl)
+        set(RANDEXIT_TOOL_LINKING static-pie)
+        set(why "its start-up is most of a run, and musl's is a small fraction of glibc's (docs/benchmarks.md)")
+    elseif(RANDEXIT_LIBC STREQUAL "musl")
+        message(FATAL_ERROR "RANDEXIT_LIBC is musl, but musl was not found for this compiler "
+                            "(Debian packages musl-tools and musl-dev, and GCC)")
+    elseif(RANDEXIT_HAVE_STATIC_PIE AND RANDEXIT_LIBC STREQUAL "glibc")
+        set(RANDEXIT_TOOL_LINKING static-pie)
+        set(why "RANDEXIT_LIBC asks for glibc")
+    elseif(RANDEXIT_HAVE_STATIC_PIE)
+        set(RANDEXIT_TOOL_LINKING static-pie)
+        set(why "musl (Debian packages musl-tools and musl-dev) is not installed; the shipped build uses it")
+    else()
+        set(why "the toolchain cannot link static-pie")
+    endif()
+endif()
+message(STATUS "randexit: the tool links ${RANDEXIT_TOOL_LIBC} ${RANDEXIT_TOOL_LINKING}: ${why}")
+
+# Applies the decision above to the tool's target, whose sources are its own.
+function(randexit_link_tool target)
+    if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
+        # GCC's recipe for a musl static-pie, spelt out, since musl-gcc's spec
+        # file has none: musl's headers in place of glibc's, and musl's start
+        # files and libc in place of the driver's defaults.
+        list(TRANSFORM RANDEXIT_MUSL_INCLUDE_DIRS PREPEND "SHELL:-isystem " OUTPUT_VARIABLE isystem)
+        # libstdc++'s os_defines.h asks for glibc's version; musl has none.
+        target_compile_options(${target} PRIVATE -nostdinc -nostdinc++ ${isystem} "-D__GLIBC_PREREQ(maj,min)=1")
+        target_link_options(${target} PRIVATE -nostdlib ${RANDEXIT_MUSL_START_FILES})
+        # Link items, so that -static-pie follows CMake's own -pie (the driver
+        # obeys the last of them) and the end files follow the objects.
+        target_link_libraries(${target} PRIVATE -static-pie ${RANDEXIT_MUSL_END_FILES})
+    elseif(RANDEXIT_TOOL_LINKING STREQUAL "static-pie")
+        target_link_libraries(${target} PRIVATE randexit_fortify -static-pie)
+    else()
+        target_link_libraries(${target} PRIVATE randexit_fortify)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+endfunction()

@@ -1,0 +1,17 @@
+# The POSIX tool: its C library and linking (RandexitLinuxLinking), and an ELF
+# note that says which package and version it is, since it reads no argument
+# that could ask. Included from src/ for the randexit target.
+
+randexit_link_tool(randexit)
+
+# The package-metadata note of systemd's package-notes specification, which
+# `readelf -n` shows and crash reporters read. GNU ld 2.39 and later write it;
+# the JSON goes through a response file because -Wl, splits at its commas.
+check_linker_flag(CXX "LINKER:--package-metadata={}" RANDEXIT_LINKER_TAKES_PACKAGE_METADATA)
+if(RANDEXIT_LINKER_TAKES_PACKAGE_METADATA)
+    set(metadata "{\"type\":\"deb\",\"name\":\"randexit\",\"version\":\"${PROJECT_VERSION}\"}")
+    string(REPLACE "\"" "\\\"" quoted "${metadata}")
+    file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/package-metadata.rsp" CONTENT "--package-metadata=${quoted}\n")
+    target_link_options(randexit PRIVATE "LINKER:@${PROJECT_BINARY_DIR}/package-metadata.rsp")
+    set_property(TARGET randexit APPEND PROPERTY LINK_DEPENDS "${PROJECT_BINARY_DIR}/package-metadata.rsp")
+endif()

@@ -1,0 +1,24 @@
+# The Windows executable: wide console entry, and the resources that say what
+# it is: the manifest and the version information, both filled in from
+# project(VERSION). Included from src/ for the randexit target.
+
+set(RANDEXIT_VENDOR "The randexit developers")
+set(RANDEXIT_FILE_DESCRIPTION "randexit: a cryptographic random number as the exit status")
+set(RANDEXIT_COPYRIGHT "Copyright (c) 2026 The randexit developers; MIT License")
+set(RANDEXIT_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(RANDEXIT_MANIFEST_FILE "${CMAKE_CURRENT_BINARY_DIR}/randexit.manifest")
+configure_file(windows/randexit.manifest.in "${RANDEXIT_MANIFEST_FILE}" @ONLY)
+
+if(MINGW)
+    configure_file(windows/randexit.rc.in "${CMAKE_CURRENT_BINARY_DIR}/randexit.rc" @ONLY)
+    target_sources(randexit PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/randexit.rc")
+    set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/randexit.rc" APPEND PROPERTY OBJECT_DEPENDS
+                 "${RANDEXIT_MANIFEST_FILE}")
+    target_link_options(randexit PRIVATE -municode)  # wmain, the wide console entry
+elseif(MSVC)
+    # MSVC's linker embeds a manifest of its own: ours is merged into it as
+    # its only trustInfo, so the file still carries exactly one manifest.
+    # Untested, like every MSVC build, and without the version resource.
+    target_sources(randexit PRIVATE "${RANDEXIT_MANIFEST_FILE}")
+    target_link_options(randexit PRIVATE /MANIFESTUAC:NO)
+endif()

@@ -15,3 +15,12 @@ if(RANDEXIT_LINKER_TAKES_PACKAGE_METADATA)
     target_link_options(randexit PRIVATE "LINKER:@${PROJECT_BINARY_DIR}/package-metadata.rsp")
     set_property(TARGET randexit APPEND PROPERTY LINK_DEPENDS "${PROJECT_BINARY_DIR}/package-metadata.rsp")
 endif()
+
+# The compilers' banners, which the C library's objects bring along into a
+# .comment section that nothing reads; dropped from a release as Debian's
+# dh_strip drops it.
+if(CMAKE_OBJCOPY)
+    add_custom_command(TARGET randexit POST_BUILD
+        COMMAND "$<$<CONFIG:Release,MinSizeRel>:${CMAKE_OBJCOPY};--remove-section=.comment;$<TARGET_FILE:randexit>>"
+        COMMAND_EXPAND_LISTS VERBATIM)
+endif()

@@ -15,6 +15,12 @@ if(MINGW)
     set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/randexit.rc" APPEND PROPERTY OBJECT_DEPENDS
                  "${RANDEXIT_MANIFEST_FILE}")
     target_link_options(randexit PRIVATE -municode)  # wmain, the wide console entry
+    # lld's map names archive members without their archives; its verbose log
+    # names both, so the link keeps that log as its record of what it pulled in.
+    target_link_options(randexit PRIVATE LINKER:--Xlink=-verbose)
+    set(RANDEXIT_LINK_RECORD "${PROJECT_BINARY_DIR}/randexit.link.log")
+    set_property(TARGET randexit PROPERTY RULE_LAUNCH_LINK
+                 "\"${PROJECT_SOURCE_DIR}/cmake/link-log.sh\" \"${RANDEXIT_LINK_RECORD}\"")
 elseif(MSVC)
     # MSVC's linker embeds a manifest of its own: ours is merged into it as
     # its only trustInfo, so the file still carries exactly one manifest.

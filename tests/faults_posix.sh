@@ -53,6 +53,7 @@ enosys-on-every-getrandom)
     expect_number
     ;;
 enosys-then-eintr-on-read)
+    dynamically_linked "$binary" && skip "the dynamic loader's own reads would take the injected fault"
     # The fallback's read is interrupted once: it is made again.
     traced -e trace=getrandom,open,openat,read -e inject=getrandom:error=ENOSYS -e inject=read:error=EINTR:when=1
     expect_device_opened
@@ -61,6 +62,7 @@ enosys-then-eintr-on-read)
     expect_number
     ;;
 enosys-then-short-reads)
+    dynamically_linked "$binary" && skip "the dynamic loader's own reads would take the injected fault"
     # The first seven reads of the fallback return one byte each: the rest is
     # asked for until all eight are there.
     traced -e trace=getrandom,open,openat,read -e inject=getrandom:error=ENOSYS -e inject=read:retval=1:when=1..7
@@ -76,6 +78,7 @@ enosys-and-no-file-opens)
     expect_clean_failure
     ;;
 eio-on-stdout-close)
+    dynamically_linked "$binary" && skip "the dynamic loader's own closes would take the injected fault"
     # A file system may report a lost write only when the file is closed.
     # The number was written by then, so only the status and message tell.
     traced -e trace=close -e inject=close:error=EIO

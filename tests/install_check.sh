@@ -7,11 +7,15 @@ build=$2
 source "$(dirname "$0")/common.sh"
 
 want="bin/randexit
-share/doc/randexit/LICENSE
 share/doc/randexit/README.md
+share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 share/doc/randexit/changelog.gz
 share/doc/randexit/copyright
 share/man/man1/randexit.1.gz"
+# Lintian's overrides come with a static-pie tool, which it misreads.
+if [[ -n $(find "$build/docs" -name lintian-overrides 2>/dev/null) ]]; then
+    want=$(sort <<<"$want"$'\n'"share/lintian/overrides/randexit")
+fi
 
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 got=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)

@@ -1,38 +1,68 @@
 #!/usr/bin/env bash
-# Builds a package from a build tree with CPack and checks it:
-#   package_check.sh deb BUILD-DIR VERSION
-#   package_check.sh zip BUILD-DIR VERSION
+# Builds a package from a build tree, the way `make package` does, and checks it:
+#   package_check.sh deb BUILD-DIR VERSION CPACK LIBC LINKING
+#   package_check.sh lintian BUILD-DIR VERSION CPACK LIBC LINKING
+#   package_check.sh zip BUILD-DIR VERSION CPACK
+# LIBC and LINKING say how the tree's tool is linked (musl or glibc,
+# static-pie or dynamic); a static glibc tool must not be packaged at all.
 set -u
 
 kind=$1
 build=$2
 version=$3
-source "$(dirname "$0")/common.sh"
+cpack=$4
+libc=${5:-}
+linking=${6:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 
-package() {  # package GENERATOR: builds the package into $work and names it
-    command -v cpack >/dev/null || skip "cpack is not installed"
-    (cd "$build" && cpack -G "$1" -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+# Packages the tree into $work with GENERATOR; leaves cpack's status and log.
+package() {
+    CPACK=$cpack "$here/../packaging/cpack.sh" "$here/.." "$build" -G "$1" -B "$work" >"$work/cpack.log" 2>&1
+    cpack_status=$?
 }
 
 case $kind in
-deb)
+deb | lintian)
+    linux_only "a .deb is a Debian package"
     command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
+    [[ $kind == lintian ]] && { command -v lintian >/dev/null || skip "lintian is not installed"; }
     package DEB
+    if [[ $libc == glibc && $linking == static-pie ]]; then
+        # Debian Policy forbids binaries statically linked with glibc.
+        ((cpack_status != 0)) || fail "a static glibc tool was packaged"
+        grep -q 'Debian Policy forbids' "$work/cpack.log" || fail "no reason given: $(cat "$work/cpack.log")"
+        compgen -G "$work/*.deb" >/dev/null && fail "a .deb was left behind"
+        finish
+        echo "ok: a tool statically linked with glibc is refused, with the reason"
+        exit 0
+    fi
+    ((cpack_status == 0)) || { cat "$work/cpack.log"; fail "cpack failed"; }
     arch=$(dpkg --print-architecture)
     deb=$work/randexit_${version}_${arch}.deb
     [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work")"
+    if [[ $kind == lintian ]]; then
+        # At its strictest: every tag, pedantic ones too, fails the check
+        # unless packaging/lintian-overrides gives its reason.
+        lintian -I -E --pedantic --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1 ||
+            fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+        echo "ok: lintian -I -E --pedantic finds nothing that is not overridden with its reason"
+        exit 0
+    fi
 
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort)
     want=$(sort <<'LIST'
 -rwxr-xr-x ./usr/bin/randexit
--rw-r--r-- ./usr/share/doc/randexit/LICENSE
 -rw-r--r-- ./usr/share/doc/randexit/README.md
+-rw-r--r-- ./usr/share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 -rw-r--r-- ./usr/share/doc/randexit/changelog.gz
 -rw-r--r-- ./usr/share/doc/randexit/copyright
 -rw-r--r-- ./usr/share/man/man1/randexit.1.gz
 LIST
     )
+    [[ $linking == static-pie ]] && want=$(sort <<<"$want"$'\n''-rw-r--r-- ./usr/share/lintian/overrides/randexit')
     [[ $files == "$want" ]] || flag "files in the package:"$'\n'"$files"
+    dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print}' | grep . && flag "folders not 0755"
     dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && flag "files not owned by root"
 
     field() { dpkg-deb -f "$deb" "$1"; }
@@ -42,36 +72,48 @@ LIST
     [[ $(field Section) == utils ]] || flag "Section: $(field Section)"
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || flag "Maintainer: $(field Maintainer)"
     [[ $(field Description | wc -l) -ge 3 ]] || flag "no long description: $(field Description)"
-    if dynamically_linked "$build/randexit"; then
-        [[ -n $(field Depends) ]] || flag "a dynamically linked tool with no Depends"
+    description=$(field Description | tr -s ' \n' '  ')
+    if [[ $linking == dynamic ]]; then
+        [[ $(field Depends) =~ (^|, )libc6( |,|$) ]] || flag "a dynamically linked tool that does not depend on libc6: '$(field Depends)'"
+        [[ $description =~ statically ]] && flag "a dynamically linked tool described as static: $description"
     else
         [[ -z $(field Depends) ]] || flag "a static tool that depends on: $(field Depends)"
+        # The source packages of the static libraries built into it, as Debian records them.
+        [[ $(field Static-Built-Using) =~ (^|, )$libc\ \(=\ [^\)]+\) ]] || flag "Static-Built-Using does not name $libc: '$(field Static-Built-Using)'"
+        [[ $description =~ statically\ linked\ with\ $libc ]] || flag "description: $description"
     fi
 
     dpkg-deb -x "$deb" "$work/root"
     number=$("$work/root/usr/bin/randexit") || flag "the packaged tool exited $?"
     well_formed "$number" || flag "the packaged tool printed '$number'"
     cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
-
-    if command -v lintian >/dev/null; then
-        lintian "$deb" >"$work/lintian.log" 2>&1
-        grep '^E: ' "$work/lintian.log" && flag "lintian reports errors"
-        cat "$work/lintian.log"
-    else
-        echo "lintian is not installed; its check was skipped"
+    doc=$work/root/usr/share/doc/randexit
+    head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+        flag "the copyright file is not machine-readable"
+    gzip -dc "$doc/THIRD-PARTY-NOTICES.txt.gz" >"$work/notices" || flag "the notices are not valid gzip"
+    if [[ $linking != dynamic ]]; then
+        grep -q "^$libc " "$work/notices" || flag "the notices do not name $libc"
+        grep -q "$libc" "$doc/copyright" || flag "the copyright file does not say that $libc is linked in"
     fi
     ;;
 zip)
     package ZIP
+    ((cpack_status == 0)) || { cat "$work/cpack.log"; fail "cpack failed"; }
     zip=$work/randexit-${version}-win64.zip
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work")"
-    entries=$(cmake -E tar tf "$zip" | sort)
-    want=$(printf '%s\n' "randexit-$version-win64/LICENSE" "randexit-$version-win64/README.md" \
-        "randexit-$version-win64/randexit.exe")
+    folder=randexit-$version-win64
+    entries=$(cd "$work" && cmake -E tar tf "$zip" | sort)
+    want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" "$folder/randexit.exe")
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     (cd "$work" && cmake -E tar xf "$zip")
-    cmp -s "$work/randexit-$version-win64/randexit.exe" "$build/randexit.exe" ||
-        flag "the zipped randexit.exe is not the tested build"
+    cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
+    # What the exe holds of MinGW-w64's runtime is under these licences; no
+    # winpthread or libstdc++ code is linked in.
+    for licence in ZPL-2.1 Lucent; do
+        grep -q "^License: $licence" "$work/$folder/THIRD-PARTY-NOTICES.txt" || flag "the notices lack the $licence licence"
+    done
+    grep -Eiq 'winpthread|libstdc\+\+\.a' "$work/$folder/THIRD-PARTY-NOTICES.txt" &&
+        flag "the notices name code that is not linked in"
     ;;
 *)
     fail "unknown package kind $kind"

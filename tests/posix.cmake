@@ -46,8 +46,9 @@ else()
     add_script_test(docs.man-page-lint man_lint.sh LABELS e2e ARGS "${PROJECT_SOURCE_DIR}/docs/randexit.1")
     add_script_test(package.install-rules install_check.sh LABELS e2e
                     ARGS "${CMAKE_COMMAND}" "${PROJECT_BINARY_DIR}")
-    add_script_test(package.deb package_check.sh LABELS e2e
-                    ARGS deb "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}"
-                         "${RANDEXIT_TOOL_LIBC}" "${RANDEXIT_TOOL_LINKING}")
-    set_tests_properties(package.deb PROPERTIES RUN_SERIAL ON)
+    foreach(check IN ITEMS deb lintian)
+        add_script_test(package.${check} package_check.sh LABELS e2e
+                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}"
+                             "${RANDEXIT_TOOL_LIBC}" "${RANDEXIT_TOOL_LINKING}")
+    endforeach()
 endif()

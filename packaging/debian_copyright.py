@@ -1,0 +1,60 @@
+"""Writes the .deb's machine-readable (DEP-5) copyright file: randexit's own
+licence, and what the shipped binary holds of other projects' code, as the
+link recorded it.
+
+  debian_copyright.py LINK-RECORD LICENSE-FILE OUTPUT
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import linkage  # noqa: E402
+
+
+def indented(text):
+    """A licence text as a DEP-5 continuation: each line indented, blank lines as '.'."""
+    return "\n".join(f" {line}" if line.strip() else " ." for line in text.strip("\n").splitlines())
+
+
+def main(record, licence_file, output):
+    with open(licence_file, encoding="utf-8") as handle:
+        licence = handle.read()
+    # The MIT text without its title and copyright line, which the fields carry.
+    lines = licence.strip("\n").splitlines()
+    copyright_line = next(line for line in lines if line.startswith("Copyright"))
+    body = "\n".join(lines[lines.index(copyright_line) + 1:])
+    linked = [f"{c.source} {c.version} ({', '.join(os.path.basename(f) for f in c.files)})"
+              for c in linkage.components(record)]
+    comment = ("usr/bin/randexit is linked statically with code of other projects: " + "; ".join(linked) +
+               ". Their copyright and licence terms are in THIRD-PARTY-NOTICES.txt.gz beside this file."
+               if linked else "usr/bin/randexit holds no code of other projects.")
+    words, wrapped, line = comment.split(), [], ""
+    for word in words:
+        if line and len(line) + 1 + len(word) > 76:
+            wrapped.append(line)
+            line = word
+        else:
+            line = f"{line} {word}" if line else word
+    wrapped.append(line)
+    text = "\n".join([
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+        "Upstream-Name: randexit",
+        "Upstream-Contact: The randexit developers <maintainers@randexit.invalid>",
+        "Comment: " + "\n ".join(wrapped),
+        "",
+        "Files: *",
+        "Copyright: " + copyright_line.replace("Copyright (c) ", "").replace("Copyright ", ""),
+        "License: Expat",
+        "",
+        "License: Expat",
+        indented(body),
+    ]) + "\n"
+    with open(output, "w", encoding="utf-8") as handle:
+        handle.write(text)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit("usage: debian_copyright.py LINK-RECORD LICENSE-FILE OUTPUT")
+    main(*sys.argv[1:])

@@ -1,46 +1,82 @@
-# A thin wrapper over the CMake presets; see README.md.
+# A thin wrapper over the CMake presets; see README.md. `make help` lists the targets.
 
 CMAKE ?= cmake
 CTEST ?= ctest
 CPACK ?= cpack
 WINE ?= wine
-
-# Why the Windows suite cannot run here, or nothing when it can.
-WINDOWS_MISSING = $(strip \
-	$(if $(shell command -v clang-19),,clang-19 (Debian package clang-19) is not installed.) \
-	$(if $(shell command -v ld.lld-19),,ld.lld-19 (Debian package lld-19) is not installed.) \
-	$(if $(shell command -v x86_64-w64-mingw32-g++-posix),,the MinGW-w64 runtime (Debian package g++-mingw-w64-x86-64-posix) is not installed.) \
-	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
-
 VALGRIND ?= valgrind
 VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
 
-# Project sources that lint reads; compile_commands.json comes from the native build.
-LINT_SOURCES = $(wildcard src/*.cpp src/posix/*.cpp tests/*.cpp)
+# Every target works on the same build trees, so two of them must never run
+# at once: make -j gives the same result as make, and ninja is parallel anyway.
+.NOTPARALLEL:
 
-.PHONY: all run test test-native test-windows windows sanitize lint bench package clean
+# Why the Windows build cannot be made here, or nothing when it can.
+WINDOWS_MISSING = $(strip \
+	$(if $(shell command -v clang-19),,clang-19 (Debian package clang-19) is not installed.) \
+	$(if $(shell command -v ld.lld-19),,ld.lld-19 (Debian package lld-19) is not installed.) \
+	$(if $(wildcard /usr/x86_64-w64-mingw32/include/windows.h),,the MinGW-w64 runtime (Debian package g++-mingw-w64-x86-64-posix) is not installed.))
+# Why the Windows suite cannot run here, or nothing when it can.
+WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
+	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
+
+# Configures a preset's tree: afresh when the tree's last configure did not
+# finish (a cache but no build.ninja), or when its cache was made with another
+# toolchain file, so that nothing such a run cached (a failed compiler test's
+# empty flags, another machine's tools) can reach the build.
+define configure
+	@tree=build/$(1); toolchain="$(2)"; fresh=; \
+	if [ -f "$$tree/CMakeCache.txt" ]; then \
+	    if [ ! -f "$$tree/build.ninja" ]; then \
+	        echo "$$tree: the last configure did not finish; configuring afresh"; fresh=--fresh; \
+	    elif [ "$$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$$tree/CMakeCache.txt")" != "$${toolchain:+$$PWD/$$toolchain}" ]; then \
+	        echo "$$tree: configured with another toolchain; configuring afresh"; fresh=--fresh; \
+	    fi; \
+	fi; \
+	$(CMAKE) --preset $(1) $$fresh
+endef
+
+.PHONY: help all run test test-native test-windows test-dynamic windows dynamic sanitize lint bench package clean
+
+help:
+	@echo "make all           build the native tool and its tests (build/native)"
+	@echo "make run           build the native tool and run it once: the last line is the number"
+	@echo "make test          the native suite, then the Windows suite under Wine when the cross tools are here"
+	@echo "make windows       cross-build randexit.exe and its tests (build/windows)"
+	@echo "make test-dynamic  the suite of the dynamically linked build (build/dynamic)"
+	@echo "make sanitize      the native suite under ASan and UBSan, then valgrind over the dynamic build"
+	@echo "make lint          clang-tidy and cppcheck over src/ and tests/, src/windows with the cross target"
+	@echo "make bench         start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
+	@echo "make package       the .deb and the Windows zip, each in its tree's packages/ folder"
+	@echo "make clean         remove build/"
+	@echo "Fast loop: ctest --preset native -LE slow"
 
 all:
-	$(CMAKE) --preset native
+	$(call configure,native)
 	$(CMAKE) --build --preset native
 
-run:
-	$(CMAKE) --preset native
-	$(CMAKE) --build --preset native --target randexit
+run: all
 	./build/native/randexit
 
 windows:
-	$(CMAKE) --preset windows
+ifneq ($(WINDOWS_MISSING),)
+	@echo "make windows: $(WINDOWS_MISSING)" >&2; exit 1
+endif
+	$(call configure,windows,cmake/clang-mingw-w64-x86_64.cmake)
 	$(CMAKE) --build --preset windows
+
+dynamic:
+	$(call configure,dynamic)
+	$(CMAKE) --build --preset dynamic
 
 # The native suite, then the Windows suite under Wine when the cross tools are
 # here; when they are not, that is said first, so CTest's summary still closes.
 test:
-ifneq ($(WINDOWS_MISSING),)
-	@echo "Windows tests skipped: $(WINDOWS_MISSING)"
+ifneq ($(WINDOWS_TESTS_MISSING),)
+	@echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)"
 endif
 	$(MAKE) --no-print-directory test-native
-ifeq ($(WINDOWS_MISSING),)
+ifeq ($(WINDOWS_TESTS_MISSING),)
 	$(MAKE) --no-print-directory test-windows
 endif
 
@@ -50,35 +86,56 @@ test-native: all
 test-windows: windows
 	$(CTEST) --preset windows
 
+test-dynamic: dynamic
+	$(CTEST) --preset dynamic
+
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # valgrind's memcheck over the dynamically linked tool and unit tests.
-sanitize:
-	$(CMAKE) --preset sanitize
+sanitize: dynamic
+	$(call configure,sanitize)
 	$(CMAKE) --build --preset sanitize
 	$(CTEST) --preset sanitize
-	$(CMAKE) --preset dynamic
-	$(CMAKE) --build --preset dynamic
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/randexit
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/tests/randexit_unit_tests --gtest_brief=1
 
+# Project sources that lint reads: the native ones with the native build's
+# compile commands, src/windows with the cross target's headers.
+LINT_NATIVE = $(wildcard src/*.cpp src/posix/*.cpp) tests/compose_number_test.cpp tests/entropy_posix_test.cpp \
+	tests/fake_crypto_api.cpp tests/random_bytes_test.cpp
+LINT_WINDOWS = $(wildcard src/windows/*.cpp) src/random_bytes.cpp src/compose_number.cpp \
+	tests/crypto_api_constants_test.cpp tests/platform_random_test.cpp $(wildcard tests/windows/*.cpp)
+LINT_WINDOWS_FLAGS = --target=x86_64-w64-mingw32 -std=c++17 -Isrc -Isrc/windows -Itests -isystem /usr/src/googletest/googletest/include
+
 lint: all
-	printf '%s\n' $(LINT_SOURCES) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build/native --quiet
+	printf '%s\n' $(LINT_NATIVE) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build/native --quiet
+ifeq ($(WINDOWS_MISSING),)
+	printf '%s\n' $(LINT_WINDOWS) | xargs -P "$$(nproc)" -I{} clang-tidy --quiet {} -- $(LINT_WINDOWS_FLAGS)
+else
+	@echo "lint: src/windows skipped: $(WINDOWS_MISSING)"
+endif
 	cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ --inline-suppr \
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
 		--library=googletest --library=posix \
-		-I src -I src/posix $(LINT_SOURCES)
+		-I src -I src/posix $(LINT_NATIVE)
 
-# Speed and size against a floor program and the tools users would pick
+# Speed and size against a no-libc floor and the tools users would pick
 # instead; not part of the tests. See docs/benchmarks.md.
 bench: all
-	bench/run.sh
+	$(CMAKE) --build --preset native --target bench
 
-# build/packages/randexit_VERSION_ARCH.deb, and the Windows zip when the cross tools are here.
+# The .deb from the native tree, or from the dynamic preset's where the native
+# tool is statically linked with glibc, which Debian forbids; the Windows zip
+# when the cross tools are here.
 package: all
-	cd build/native && $(CPACK) -G DEB
+	@if grep -qx 'glibc static-pie' build/native/tool-linking; then \
+	    echo "package: the native tool is statically linked with glibc; the .deb comes from build/dynamic"; \
+	    $(MAKE) --no-print-directory dynamic && CPACK="$(CPACK)" packaging/cpack.sh . build/dynamic -G DEB; \
+	else \
+	    CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB; \
+	fi
 ifeq ($(WINDOWS_MISSING),)
 	$(MAKE) --no-print-directory windows
-	cd build/windows && $(CPACK) -G ZIP
+	CPACK="$(CPACK)" packaging/cpack.sh . build/windows -G ZIP
 else
 	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
 endif

@@ -1,157 +1,160 @@
 #!/usr/bin/env bash
 # Measures randexit's whole cost per run (start-up, one draw, one write)
-# against a floor program doing the same work in plain C and against the
-# tools a user would pick instead, and prints the results as Markdown.
-#   bench/run.sh [RUNS]     (make bench runs it after building the tool)
-# Needs hyperfine, valgrind, a C compiler and python3; installs nothing.
+# against the physical limit, a program with no C library at all, and against
+# the tools a user would pick instead; prints Markdown (docs/benchmarks.md).
+#   run.sh TOOL FLOOR-NOLIBC FLOOR-C LIBC FLOOR-GLIBC ROUND-ROBIN EXIT-RSS OUT-DIR
+# `make bench` builds the programs and runs this. ROUNDS (default 1000) sets
+# the rounds of the wall-time run. Needs valgrind and python3; strace, openssl
+# and, for the Windows rows, wine and clang-19 are used where present.
 set -euo pipefail
 
+tool=$1 floor_nolibc=$2 floor_c=$3 libc=$4 floor_glibc=$5 round_robin=$6 exit_rss=$7 out=$8
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-500}
-tool=$root/build/native/randexit
-exe=$root/build/windows/randexit.exe
-out=$root/build/bench
+rounds=${ROUNDS:-1000}
 mkdir -p "$out"
 
-need() {
-    command -v "$1" >/dev/null || { echo "bench: $1 is needed ($2)" >&2; exit 1; }
-}
-need hyperfine "Debian package hyperfine"
+need() { command -v "$1" >/dev/null || { echo "bench: $1 is needed ($2)" >&2; exit 1; }; }
 need valgrind "Debian package valgrind"
-need cc "Debian package gcc"
-# Debian's own interpreter, not a version manager's shim that starts a shell first.
 python=$(command -v /usr/bin/python3 || command -v python3) || { echo "bench: python3 is needed" >&2; exit 1; }
-[[ -x $tool ]] || { echo "bench: build the tool first (make all)" >&2; exit 1; }
 
-# The floor is linked and hardened as the tool is, so the ratio shows what
-# the tool's code adds; the plain static floor shows what that linking costs.
-cc -O2 -fPIE -static-pie -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -fstack-clash-protection \
-    -fcf-protection=full -Wl,-z,relro,-z,now,-z,noexecstack -s "$root/bench/floor.c" -o "$out/floor"
-cc -O2 -static -s "$root/bench/floor.c" -o "$out/floor-static"
+# Fresh copies of the binaries, so that none is timed from a page cache that
+# another build or run left warmer than the rest.
+fresh=$out/fresh
+rm -rf "$fresh"
+mkdir -p "$fresh"
+cp "$tool" "$fresh/randexit"
+cp "$floor_nolibc" "$fresh/floor-nolibc"
+cp "$floor_c" "$fresh/floor-c"
+cp "$floor_glibc" "$fresh/floor-glibc"
 
-names=()
-commands=()
-missing=()
-peer() {  # peer NAME AVAILABLE COMMAND
-    if [[ $2 == yes ]]; then
-        names+=("$1")
-        commands+=("$3")
-    else
-        missing+=("$1")
-    fi
-}
-have() { command -v "$1" >/dev/null && echo yes || echo no; }
-peer "randexit" yes "$tool"
-peer "floor (static-pie, hardened like randexit)" yes "$out/floor"
-peer "floor (plain static)" yes "$out/floor-static"
-peer "/bin/true" yes "/bin/true"
-peer "od -An -N4 -tu4 /dev/urandom" "$(have od)" "od -An -N4 -tu4 /dev/urandom"
-peer "shuf -i 0-999999999 -n 1" "$(have shuf)" "shuf -i 0-999999999 -n 1"
-peer "openssl rand -hex 4" "$(have openssl)" "openssl rand -hex 4"
-srandom=no
-[[ -n $(bash -c 'echo $SRANDOM' 2>/dev/null) ]] && srandom=yes
-peer "bash \$SRANDOM" "$srandom" "bash -c 'echo \$SRANDOM'"
-secrets=no
-"$python" -c 'import secrets' 2>/dev/null && secrets=yes
-peer "Python secrets" "$secrets" "$python -c 'import secrets; print(secrets.randbelow(10**9))'"
+names=("randexit ($libc static-pie)" "floor: no C library, own _start" "floor: the same work in C, $libc static-pie")
+programs=("$fresh/randexit" "$fresh/floor-nolibc" "$fresh/floor-c")
+commands=(-- "$fresh/randexit" -- "$fresh/floor-nolibc" -- "$fresh/floor-c")
+if [[ $libc != glibc ]]; then
+    names+=("floor: the same work in C, glibc static-pie")
+    programs+=("$fresh/floor-glibc")
+    commands+=(-- "$fresh/floor-glibc")
+fi
+names+=("/bin/true")
+programs+=("/bin/true")
+commands+=(-- /bin/true)
+names+=("od -An -N4 -tu4 /dev/urandom | tr -d ' '")
+commands+=(-- sh -c "od -An -N4 -tu4 /dev/urandom | tr -d ' '")
+if command -v openssl >/dev/null; then
+    names+=("openssl rand -hex 4")
+    commands+=(-- openssl rand -hex 4)
+fi
 
-hyperfine -N --style none --warmup 20 --runs "$runs" --export-json "$out/wall.json" "${commands[@]}" \
-    >/dev/null 2>"$out/hyperfine.log" || { cat "$out/hyperfine.log" >&2; exit 1; }
+"$round_robin" "$rounds" 20 "$out/wall.tsv" "${commands[@]}"
 
-instructions() {  # instructions PROGRAM: instructions one run executes, by callgrind
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+# Instructions one run executes in user space (callgrind), with no environment,
+# with 100 more short variables, and with 100 more of a kilobyte each.
+short_env=() long_env=()
+long_value=$(head -c 1000 /dev/zero | tr '\0' 'x')
+for ((i = 0; i < 100; i++)); do
+    short_env+=("BENCH_$i=x")
+    long_env+=("BENCH_$i=$long_value")
+done
+instructions() {  # instructions [NAME=VALUE...] PROGRAM: with only that environment
+    env -i "${@:1:$#-1}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "${@: -1}" 2>&1 >/dev/null |
         sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
 }
-tool_instructions=$(instructions "$tool")
-floor_instructions=$(instructions "$out/floor")
-static_instructions=$(instructions "$out/floor-static")
-
-# Peak resident set: the most of 100 runs, each measured by a small static launcher.
-cc -O2 -static -s "$root/bench/peak_rss.c" -o "$out/peak_rss"
-peak_rss_kib=0
-floor_rss_kib=0
-for ((i = 0; i < 100; i++)); do
-    rss=$("$out/peak_rss" "$tool")
-    ((rss > peak_rss_kib)) && peak_rss_kib=$rss
-    rss=$("$out/peak_rss" "$out/floor")
-    ((rss > floor_rss_kib)) && floor_rss_kib=$rss
+: >"$out/programs.tsv"
+for i in "${!programs[@]}"; do
+    program=${programs[$i]}
+    empty=$(instructions "$program")
+    short=$(instructions "${short_env[@]}" "$program")
+    long=$(instructions "${long_env[@]}" "$program")
+    syscalls=-
+    if command -v strace >/dev/null; then
+        env -i strace -f -qq -o "$out/trace" "$program" >/dev/null
+        syscalls=$(grep -vc ' +++ \| --- ' "$out/trace" || true)
+    fi
+    rss=$(for ((k = 0; k < 21; k++)); do env -i "$exit_rss" "$program"; done | sort -n | sed -n 11p)
+    size=-
+    [[ $program == "$fresh"/* ]] && size=$(stat -c %s "$program")
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$i" "$empty" "$short" "$long" "$syscalls" "$rss" "$size" >>"$out/programs.tsv"
 done
 
-windows_size=""
-[[ -f $exe ]] && windows_size=$(stat -c %s "$exe")
-
-export BENCH_NAMES BENCH_MISSING
+export BENCH_NAMES
 BENCH_NAMES=$(printf '%s\n' "${names[@]}")
-BENCH_MISSING=$(printf '%s\n' "${missing[@]+"${missing[@]}"}")
-"$python" - "$out/wall.json" "$tool_instructions" "$floor_instructions" "$static_instructions" "$peak_rss_kib" \
-    "$floor_rss_kib" "$windows_size" "$runs" <<'PY'
-import json, os, sys
-wall, tool_i, floor_i, static_i, rss, floor_rss, win_size, runs = sys.argv[1:]
+"$python" - "$out/wall.tsv" "$out/programs.tsv" "$rounds" <<'PY'
+import os, statistics, sys
+wall_file, programs_file, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 names = os.environ["BENCH_NAMES"].splitlines()
-missing = [m for m in os.environ["BENCH_MISSING"].splitlines() if m]
-medians = [r["median"] for r in json.load(open(wall))["results"]]
-base = medians[0]
-print(f"| command | median wall time per run (ms, {runs} runs) | ratio to randexit |")
+samples = {}
+for line in open(wall_file):
+    index, ns = line.split()
+    samples.setdefault(int(index), []).append(int(ns))
+medians = {i: statistics.median(v) for i, v in samples.items()}
+floor = medians[1]
+print(f"Wall time, {rounds} rounds round-robin (each round runs every command once, in an order shuffled anew):")
+print()
+print("| command | median wall time (ms) | ratio to the no-libc floor |")
 print("|---|---:|---:|")
-for name, median in zip(names, medians):
-    print(f"| {name} | {median * 1000:.3f} | {median / base:.2f} |")
-for name in missing:
-    print(f"| {name} | not installed here | |")
-tool_i, floor_i, static_i = int(tool_i), int(floor_i), int(static_i)
+for i, name in enumerate(names):
+    print(f"| {name} | {medians[i] / 1e6:.3f} | {medians[i] / floor:.2f} |")
+rows = [line.rstrip("\n").split("\t") for line in open(programs_file)]
 print()
-print("| instructions per run (callgrind) | count | randexit / this |")
-print("|---|---:|---:|")
-print(f"| randexit | {tool_i:,} | 1.00 |")
-print(f"| floor (static-pie, hardened like randexit) | {floor_i:,} | {tool_i / floor_i:.2f} |")
-print(f"| floor (plain static) | {static_i:,} | {tool_i / static_i:.2f} |")
+print("| program | user instructions, env -i | with 100 more variables | with 100 more of 1 KB each | system calls | RSS at exit (KiB) | size (bytes) |")
+print("|---|---:|---:|---:|---:|---:|---:|")
+for index, empty, short, long, syscalls, rss, size in rows:
+    size_text = f"{int(size):,}" if size != "-" else "—"
+    print(f"| {names[int(index)]} | {int(empty):,} | {int(short):,} | {int(long):,} | {syscalls} | {rss} | {size_text} |")
+tool = rows[0]
+empty, short, long, rss, size = int(tool[1]), int(tool[2]), int(tool[3]), int(tool[5]), int(tool[6])
+per_variable = {names[int(r[0])]: (int(r[2]) - int(r[1])) / 100 for r in rows}
+ratio = medians[0] / floor
 print()
-print(f"Peak RSS (most of 100 runs): randexit {int(rss)} KiB, floor {int(floor_rss)} KiB")
-if win_size:
-    print(f"randexit.exe size: {int(win_size):,} bytes")
-print()
-true_median = medians[names.index("/bin/true")]
 checks = [
-    (f"instructions at most 1.5x the floor: {tool_i / floor_i:.2f}x", tool_i <= 1.5 * floor_i),
-    (f"median wall time at most /bin/true's: {base * 1000:.3f} ms against {true_median * 1000:.3f} ms",
-     base <= true_median),
-    (f"peak RSS at most 1 MiB: {int(rss)} KiB", int(rss) <= 1024),
+    (f"wall median against the no-libc floor at most 1.25: {ratio:.2f}", ratio <= 1.25),
+    (f"user instructions per run at most 10,000: {empty:,} (env -i)", empty <= 10000),
+    (f"instructions with 100 more variables within 1% of env -i: {short:,} against {empty:,}, "
+     f"{(short - empty) / empty:+.1%}, {per_variable[names[0]]:.1f} a variable", abs(short - empty) <= empty / 100),
+    (f"the variables are never read, only stepped over: 100 of 1 KB cost what 100 of 1 byte cost, within 1%: "
+     f"{long:,} against {short:,}", abs(long - short) <= short / 100),
+    (f"RSS at exit at most 128 KiB: {rss} KiB", rss <= 128),
+    (f"size of the tool at most 64 KiB: {size:,} bytes", size <= 65536),
 ]
-if win_size:
-    checks.append((f"randexit.exe at most 64 KiB: {int(win_size):,} bytes", int(win_size) <= 65536))
 for text, met in checks:
     print(f"- {'met' if met else 'MISSED'}: {text}")
+print()
+print("Instructions each environment variable costs a start-up (with 100 more, against env -i): " +
+      ", ".join(f"{name} {cost:.1f}" for name, cost in per_variable.items()))
 PY
 
-# Under Wine: randexit.exe against a Windows program making the same CryptoAPI calls.
-if [[ -f $exe ]] && command -v wine >/dev/null && command -v x86_64-w64-mingw32-gcc-posix >/dev/null; then
-    # The floor plain, and with MinGW's stock stack protector, libssp, which
-    # seeds its guard with a CryptoAPI session of its own at every start
-    # (randexit.exe carries its own protector instead, seeded by RtlGenRandom).
-    x86_64-w64-mingw32-gcc-posix -O2 -municode -static -s "$root/bench/floor_windows.c" -ladvapi32 \
-        -o "$out/floor_windows.exe"
-    x86_64-w64-mingw32-gcc-posix -O2 -municode -static -s -fstack-protector-strong \
-        "$root/bench/floor_windows.c" -ladvapi32 -o "$out/floor_windows_libssp.exe"
+# Under Wine: randexit.exe against a Windows program making the same
+# CryptoAPI calls with nothing around them, built by the same toolchain.
+exe=$(dirname "$tool")/../windows/randexit.exe
+if [[ -f $exe ]] && command -v wine >/dev/null && command -v clang-19 >/dev/null; then
+    clang-19 --target=x86_64-w64-mingw32 -fuse-ld=lld -O2 -municode -static -s "$root/bench/floor_windows.c" \
+        -ladvapi32 -o "$fresh/floor_windows.exe"
+    cp "$exe" "$fresh/randexit.exe"
     export WINEPREFIX=$root/build/windows/wineprefix WINEDEBUG=-all
-    "$root/cmake/wine-run.sh" "$WINEPREFIX" "$exe" || true  # makes the prefix if it is new
+    "$root/cmake/wine-run.sh" "$WINEPREFIX" "$fresh/randexit.exe" || true  # makes the prefix if it is new
     wineserver -w  # let the first run's server end, then keep one for all runs,
     wineserver -p  # as a running Windows system has
-    wine_runs=$((runs / 5))
-    hyperfine -N -i --style none --warmup 5 --runs "$wine_runs" --export-json "$out/wine.json" \
-        "wine $exe" "wine $out/floor_windows.exe" "wine $out/floor_windows_libssp.exe" >/dev/null 2>"$out/hyperfine-wine.log" ||
-        { cat "$out/hyperfine-wine.log" >&2; exit 1; }
+    wine_rounds=$((rounds / 10))
+    # Wine gives the exit status as the number; any status is a run here.
+    "$round_robin" "$wine_rounds" 5 "$out/wine.tsv" -- sh -c "wine '$fresh/randexit.exe'; exit 0" \
+        -- sh -c "wine '$fresh/floor_windows.exe'; exit 0"
     wineserver -k || true
-    "$python" - "$out/wine.json" "$wine_runs" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-tool, floor, libssp = (r["median"] for r in results)
+    "$python" - "$out/wine.tsv" "$wine_rounds" <<'PY'
+import statistics, sys
+samples = {}
+for line in open(sys.argv[1]):
+    index, ns = line.split()
+    samples.setdefault(int(index), []).append(int(ns))
+tool, floor = (statistics.median(samples[i]) for i in (0, 1))
 print()
-print(f"| under Wine ({sys.argv[2]} runs) | median wall time per run (ms) | ratio to randexit.exe |")
+print(f"| under Wine ({sys.argv[2]} rounds, round-robin) | median wall time (ms) | ratio to randexit.exe |")
 print("|---|---:|---:|")
-print(f"| randexit.exe | {tool * 1000:.2f} | 1.00 |")
-print(f"| floor_windows.exe (the same CryptoAPI calls) | {floor * 1000:.2f} | {floor / tool:.2f} |")
-print(f"| floor_windows.exe with libssp's stack protector | {libssp * 1000:.2f} | {libssp / tool:.2f} |")
+print(f"| randexit.exe | {tool / 1e6:.2f} | 1.00 |")
+print(f"| floor_windows.exe (the same CryptoAPI calls, nothing else) | {floor / 1e6:.2f} | {floor / tool:.2f} |")
 PY
+    echo
+    echo "randexit.exe size: $(stat -c %s "$exe") bytes"
 else
     echo
-    echo "Under Wine: skipped (build/windows/randexit.exe, wine or MinGW-w64 is missing)"
+    echo "Under Wine: skipped (build/windows/randexit.exe, wine or clang-19 is missing)"
 fi

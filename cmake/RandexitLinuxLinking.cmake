@@ -99,9 +99,14 @@ function(randexit_link_tool target)
         # GCC's recipe for a musl static-pie, spelt out, since musl-gcc's spec
         # file has none: musl's headers in place of glibc's, and musl's start
         # files and libc in place of the driver's defaults.
+        # For C++, libstdc++'s headers first; its os_defines.h asks for
+        # glibc's version, which musl has none of.
         list(TRANSFORM RANDEXIT_MUSL_INCLUDE_DIRS PREPEND "SHELL:-isystem " OUTPUT_VARIABLE isystem)
-        # libstdc++'s os_defines.h asks for glibc's version; musl has none.
-        target_compile_options(${target} PRIVATE -nostdinc -nostdinc++ ${isystem} "-D__GLIBC_PREREQ(maj,min)=1")
+        set(isystem_c ${isystem})
+        list(FILTER isystem_c EXCLUDE REGEX "/c\\+\\+/")
+        target_compile_options(${target} PRIVATE -nostdinc
+            "$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++;${isystem};-D__GLIBC_PREREQ(maj,min)=1>"
+            "$<$<COMPILE_LANGUAGE:C>:${isystem_c}>")
         target_link_options(${target} PRIVATE -nostdlib ${RANDEXIT_MUSL_START_FILES})
         # Link items, so that -static-pie follows CMake's own -pie (the driver
         # obeys the last of them) and the end files follow the objects.
@@ -113,3 +118,7 @@ function(randexit_link_tool target)
         target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
     endif()
 endfunction()
+
+# How the tool is linked, for `make package`, which takes the .deb from the
+# dynamic preset when this tree's tool is statically linked with glibc.
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/tool-linking" CONTENT "${RANDEXIT_TOOL_LIBC} ${RANDEXIT_TOOL_LINKING}\n")

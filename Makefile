@@ -1,6 +1,10 @@
 # A thin wrapper over the CMake presets; see README.md. `make help` lists the targets.
 
 CMAKE ?= cmake
+CLANG_TIDY ?= clang-tidy
+# The cross build's sources are read by the clang-tidy of the cross compiler's
+# version, which knows its flags and finds the MinGW-w64 headers.
+CLANG_TIDY_WINDOWS ?= clang-tidy-19
 CTEST ?= ctest
 CPACK ?= cpack
 WINE ?= wine
@@ -107,11 +111,11 @@ LINT_WINDOWS = $(wildcard src/windows/*.cpp) src/random_bytes.cpp src/compose_nu
 LINT_WINDOWS_FLAGS = --target=x86_64-w64-mingw32 -std=c++17 -Isrc -Isrc/windows -Itests -isystem /usr/src/googletest/googletest/include
 
 lint: all
-	printf '%s\n' $(LINT_NATIVE) | xargs -P "$$(nproc)" -n 1 clang-tidy -p build/native --quiet
-ifeq ($(WINDOWS_MISSING),)
-	printf '%s\n' $(LINT_WINDOWS) | xargs -P "$$(nproc)" -I{} clang-tidy --quiet {} -- $(LINT_WINDOWS_FLAGS)
+	printf '%s\n' $(LINT_NATIVE) | xargs -P "$$(nproc)" -n 1 $(CLANG_TIDY) -p build/native --quiet
+ifeq ($(WINDOWS_MISSING)$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,missing),)
+	printf '%s\n' $(LINT_WINDOWS) | xargs -P "$$(nproc)" -I{} $(CLANG_TIDY_WINDOWS) --quiet {} -- $(LINT_WINDOWS_FLAGS)
 else
-	@echo "lint: src/windows skipped: $(WINDOWS_MISSING)"
+	@echo "lint: src/windows skipped: $(WINDOWS_MISSING) $(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.)"
 endif
 	cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ --inline-suppr \
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \

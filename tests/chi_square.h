@@ -19,7 +19,7 @@ inline void ExpectUniformByChiSquare(const std::function<bool(RandomBlock &)> &d
     constexpr double kZ = 5.199338;  // Upper 1e-7 point of the standard normal.
     const auto bound = [](double k) {
         const double a = 2.0 / (9.0 * k);
-        return k * std::pow(1.0 - a + kZ * std::sqrt(a), 3.0);
+        return k * std::pow(1.0 - a + (kZ * std::sqrt(a)), 3.0);
     };
     const auto chi_square = [](const double *counts, int bins, double expected) {
         double sum = 0;

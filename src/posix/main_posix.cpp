@@ -54,7 +54,7 @@ void ReportFailure(const char *what, int error)
 int main()
 {
     errno = 0;
-    RandomBlock block;
+    RandomBlock block = {};
     if (!ReadKernelEntropy(block.bytes, sizeof block.bytes)) {
         ReportFailure("cannot draw random bytes from the system generator", errno);
         return kExitFailure;

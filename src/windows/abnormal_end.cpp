@@ -18,7 +18,8 @@ constexpr DWORD kStatusStackBufferOverrun = 0xC0000409;
 void OnAbort(int /*signal*/) { EndProcessAbnormally(FAST_FAIL_FATAL_APP_EXIT); }
 
 // Runs among the constructors, before main and before anything could abort.
-__attribute__((constructor)) void EndAbortsAbnormally() { std::signal(SIGABRT, OnAbort); }
+// signal() fails only for a signal number msvcrt does not know, which SIGABRT is not.
+__attribute__((constructor)) void EndAbortsAbnormally() { (void)std::signal(SIGABRT, OnAbort); }
 
 }  // namespace
 

@@ -18,7 +18,7 @@ constexpr int kExitFailure = -1;
 int wmain(int /*argument_count*/, wchar_t * /*arguments*/[], wchar_t * /*environment*/[])
 {
     CryptoApi api = {};
-    RandomBlock block;
+    RandomBlock block = {};
     if (!LoadPlatformCryptoApi(api) || !FetchRandomBytes(api, block)) {
         return kExitFailure;
     }

@@ -22,7 +22,7 @@ bool Bind(HMODULE module, const char *name, Function &slot)
     // Both are plain code pointers; the copy avoids a cast between unrelated
     // function types, which the language leaves undefined.
     static_assert(sizeof slot == sizeof address, "a function pointer is a code address");
-    std::memcpy(&slot, &address, sizeof slot);
+    std::memcpy(static_cast<void *>(&slot), static_cast<const void *>(&address), sizeof slot);
     return true;
 }
 

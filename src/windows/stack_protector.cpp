@@ -21,14 +21,20 @@
 
 extern "C" {
 
+// The two names below are the compiler's: every protected function reads the
+// guard and calls the handler by them.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
 // Read by every protected function; replaced by random bits before main runs.
-std::uintptr_t __stack_chk_guard = kDefaultStackGuard;  // NOLINT(bugprone-reserved-identifier)
+std::uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
 // Ends the process at once, since the stack can no longer be trusted.
-[[noreturn]] void __stack_chk_fail()  // NOLINT(bugprone-reserved-identifier)
+[[noreturn]] void __stack_chk_fail()
 {
     EndProcessAbnormally(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE);
 }
+
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 }  // extern "C"
 

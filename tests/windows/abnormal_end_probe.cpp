@@ -33,7 +33,8 @@ struct Base {
     virtual void Run() = 0;
 };
 
-__attribute__((noinline)) void CallVirtual(Base *base) { base->Run(); }
+// The undefined call is the point: it is how a pure virtual call happens.
+__attribute__((noinline)) void CallVirtual(Base *base) { base->Run(); }  // NOLINT(clang-analyzer-cplusplus.PureVirtualCall)
 
 struct Derived : Base {
     void Run() override {}
@@ -46,7 +47,7 @@ int wmain(int argument_count, wchar_t *arguments[])
     const wchar_t *how = argument_count > 1 ? arguments[1] : L"";
     if (std::wcscmp(how, L"stack-overrun") == 0) {
         static const char kFill[64] = "overrun overrun overrun overrun overrun overrun overrun overrun";
-        Overrun(kFill, 40 + 4 * static_cast<std::size_t>(argument_count));  // 48 bytes
+        Overrun(kFill, 40 + (4 * static_cast<std::size_t>(argument_count)));  // 48 bytes
     } else if (std::wcscmp(how, L"abort") == 0) {
         std::abort();
     } else if (std::wcscmp(how, L"terminate") == 0) {
@@ -56,7 +57,7 @@ int wmain(int argument_count, wchar_t *arguments[])
         (void)derived;
     } else if (std::wcscmp(how, L"access-violation") == 0) {
         volatile int *nowhere = nullptr;
-        *nowhere = argument_count;
+        *nowhere = argument_count;  // NOLINT(clang-analyzer-core.NullDereference): the access violation asked for
     } else if (std::wcscmp(how, L"illegal-instruction") == 0) {
         __builtin_trap();
     }

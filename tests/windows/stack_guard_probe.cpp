@@ -8,7 +8,8 @@
 
 #include "stack_protector.h"
 
-extern "C" std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier)
+// The compiler's name for the guard.
+extern "C" std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 int main()
 {

@@ -40,7 +40,13 @@ define configure
 	$(CMAKE) --preset $(1) $$fresh
 endef
 
-.PHONY: help all run test test-native test-windows test-dynamic windows dynamic sanitize lint bench package clean
+# The tree the .deb comes from: the native one, or the dynamic preset's where
+# the native tool is statically linked with glibc, which Debian forbids.
+DEB_TREE = $$(if grep -qx 'glibc static-pie' build/native/tool-linking; then echo build/dynamic; else echo build/native; fi)
+RELEASE = build/release
+
+.PHONY: help all run test test-native test-windows test-dynamic windows dynamic sanitize lint bench package sign \
+	manifests clean
 
 help:
 	@echo "make all           build the native tool and its tests (build/native)"
@@ -51,7 +57,10 @@ help:
 	@echo "make sanitize      the native suite under ASan and UBSan, then valgrind over the dynamic build"
 	@echo "make lint          clang-tidy and cppcheck over src/ and tests/, src/windows with the cross target"
 	@echo "make bench         start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
-	@echo "make package       the .deb and the Windows zip, each in its tree's packages/ folder"
+	@echo "make package       the release in build/release: the .deb, the Windows zip, SHA256SUMS and the SBOM"
+	@echo "make sign          sign randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
+	@echo "                   and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional"
+	@echo "make manifests     winget and Scoop manifests for the release's zip: RELEASE_URL=https://..."
 	@echo "make clean         remove build/"
 	@echo "Fast loop: ctest --preset native -LE slow"
 
@@ -127,22 +136,39 @@ endif
 bench: all
 	$(CMAKE) --build --preset native --target bench
 
-# The .deb from the native tree, or from the dynamic preset's where the native
-# tool is statically linked with glibc, which Debian forbids; the Windows zip
-# when the cross tools are here.
+# The release in build/release: the .deb (from DEB_TREE), the Windows zip when
+# the cross tools are here, SHA256SUMS and the bill of materials. Each package
+# is first made in its own tree's packages/ folder.
 package: all
-	@if grep -qx 'glibc static-pie' build/native/tool-linking; then \
+	@if [ "$(DEB_TREE)" = build/dynamic ]; then \
 	    echo "package: the native tool is statically linked with glibc; the .deb comes from build/dynamic"; \
-	    $(MAKE) --no-print-directory dynamic && CPACK="$(CPACK)" packaging/cpack.sh . build/dynamic -G DEB; \
-	else \
-	    CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB; \
+	    $(MAKE) --no-print-directory dynamic; \
 	fi
+	CPACK="$(CPACK)" packaging/cpack.sh . "$(DEB_TREE)" -G DEB
 ifeq ($(WINDOWS_MISSING),)
 	$(MAKE) --no-print-directory windows
 	CPACK="$(CPACK)" packaging/cpack.sh . build/windows -G ZIP
+	packaging/release.sh . $(RELEASE) "$(DEB_TREE)" build/windows
 else
 	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
+	packaging/release.sh . $(RELEASE) "$(DEB_TREE)"
 endif
+
+# Signs randexit.exe with Authenticode, verifies the signature, and rebuilds
+# the release around the signed copy; the build tree's exe stays unsigned.
+sign: package
+	PKCS12="$(PKCS12)" PASSWORD_FILE="$(PASSWORD_FILE)" PKCS11_MODULE="$(PKCS11_MODULE)" PKCS11_KEY="$(PKCS11_KEY)" \
+	    PKCS11_ENGINE="$(PKCS11_ENGINE)" CERTS="$(CERTS)" TIMESTAMP_URL="$(TIMESTAMP_URL)" CA_FILE="$(CA_FILE)" \
+	    CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
+	packaging/release.sh . $(RELEASE) "$(DEB_TREE)" build/windows build/windows/signed/randexit-*-win64.zip \
+	    build/windows/signed/randexit.exe
+	@if [ -n "$(RELEASE_URL)" ]; then packaging/manifests.py $(RELEASE) "$(RELEASE_URL)"; \
+	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi
+
+# winget's and Scoop's manifests for the release's zip, in build/release/manifests.
+manifests:
+	@[ -n "$(RELEASE_URL)" ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
+	packaging/manifests.py $(RELEASE) "$(RELEASE_URL)"
 
 clean:
 	rm -rf build

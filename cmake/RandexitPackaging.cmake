@@ -7,6 +7,8 @@
 include(GNUInstallDirs)
 
 set(RANDEXIT_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+# Where the tool's link record is, for packaging/release.sh.
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/link-record" CONTENT "${RANDEXIT_LINK_RECORD}\n")
 find_package(Python3 COMPONENTS Interpreter)
 set(RANDEXIT_NOTICES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt")
 if(Python3_Interpreter_FOUND)
@@ -109,6 +111,8 @@ set(CPACK_RANDEXIT_LINK_RECORD "${RANDEXIT_LINK_RECORD}")
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME "randexit-${PROJECT_VERSION}-win64")
+    # `make sign` puts the signed copy of the exe into the zip.
+    set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/ZipSignedExe.cmake")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -15,6 +15,9 @@ if(MINGW)
     set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/randexit.rc" APPEND PROPERTY OBJECT_DEPENDS
                  "${RANDEXIT_MANIFEST_FILE}")
     target_link_options(randexit PRIVATE -municode)  # wmain, the wide console entry
+    # A PE checksum, which osslsigncode writes when it signs: with it the file
+    # is exactly what taking the signature off a signed copy gives back.
+    target_link_options(randexit PRIVATE LINKER:--Xlink=-release)
     # lld's map names archive members without their archives; its verbose log
     # names both, so the link keeps that log as its record of what it pulled in.
     target_link_options(randexit PRIVATE LINKER:--Xlink=-verbose)

@@ -14,15 +14,7 @@ build_dir=$2
 shift 2
 cpack=${CPACK:-cpack}
 
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct)
-    else
-        # The trailer of the newest entry: " -- Name <address>  Fri, 18 Dec 2026 12:00:00 +0000".
-        date=$(sed -n 's/^ -- .*>  //p' "$source_dir/docs/changelog" | head -n 1)
-        SOURCE_DATE_EPOCH=$(date -d "$date" +%s)
-    fi
-fi
+SOURCE_DATE_EPOCH=$("$(dirname "$0")/source-date-epoch.sh" "$source_dir")
 export SOURCE_DATE_EPOCH TZ=UTC
 umask 022
 cd "$build_dir"

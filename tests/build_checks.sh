@@ -6,7 +6,8 @@
 #       with the tools back, make windows gives a clean build's bytes.
 #   parallel-make-reproducible-packages   make -j4 all run package in a folder
 #       whose path holds a space, under umask 077 and another time zone,
-#       gives the same .deb and zip as make package in a plain copy.
+#       gives the same release (.deb, zip, SHA256SUMS, bill of materials) as
+#       make package in a plain copy, and the release checks out.
 set -u
 
 case_name=$1
@@ -69,7 +70,8 @@ parallel-make-reproducible-packages)
     (umask 022 && export TZ=UTC && make -C "$work/second" package) >"$work/second.log" 2>&1 ||
         { tail -40 "$work/second.log"; fail "make package"; }
     compared=0
-    for package in "$work/second"/build/*/packages/*.deb "$work/second"/build/*/packages/*.zip; do
+    for package in "$work/second"/build/*/packages/*.deb "$work/second"/build/*/packages/*.zip \
+        "$work/second"/build/release/*; do
         [[ -f $package ]] || continue
         twin=$first/${package#"$work/second/"}
         [[ -f $twin ]] || { flag "no $(basename "$package") from the parallel build"; continue; }
@@ -77,7 +79,12 @@ parallel-make-reproducible-packages)
         compared=$((compared + 1))
     done
     ((compared > 0)) || fail "no package was made"
-    echo "$compared packages byte-identical"
+    echo "$compared files byte-identical"
+    release=$work/second/build/release
+    (cd "$release" && sha256sum --quiet -c SHA256SUMS) || flag "sha256sum -c SHA256SUMS fails"
+    [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
+        flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
+    python3 "$(dirname "$0")/sbom_check.py" "$release" || flag "the bill of materials, above"
     ;;
 *)
     fail "unknown case $case_name"

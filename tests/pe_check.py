@@ -24,6 +24,7 @@ characteristics = pefile.DLL_CHARACTERISTICS
 check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "not an x86-64 image")
 check(optional.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"], "not a console program")
 check(pe.FILE_HEADER.TimeDateStamp == 0, f"link time stamp {pe.FILE_HEADER.TimeDateStamp}")
+check(optional.CheckSum == pe.generate_checksum(), f"PE checksum {optional.CheckSum:#x}, want {pe.generate_checksum():#x}")
 size = len(pe.__data__)
 check(size <= 65536, f"size {size} bytes, more than 64 KiB")
 sections = [s.Name.rstrip(b"\0").decode() for s in pe.sections]

@@ -60,6 +60,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                             ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_${name}>" "$<TARGET_FILE:plant_control>")
         endif()
     endforeach()
+    add_script_test(package.sign sign_check.sh LABELS windows
+                    ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${wine_run}" "${wine_prefix}")
     add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_rsaenh>" "$<TARGET_FILE:plant_control>"
                          bare-image-path)
@@ -71,5 +73,7 @@ if(CMAKE_TOOLCHAIN_FILE)
     add_script_test(pe.reproducible reproducible_build.sh LABELS windows slow
                     ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 endif()
+add_script_test(package.manifests manifests_check.sh LABELS windows
+                ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
 add_script_test(package.zip package_check.sh LABELS windows
                 ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}")

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# `make sign`'s signing step with a throwaway CA and code-signing certificate
+# made here: sign_check.sh WINDOWS-TREE CPACK WINE-RUN PREFIX
+set -u
+
+tree=$1
+cpack=$2
+wine_run=$3
+prefix=$4
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+
+command -v osslsigncode >/dev/null || skip "osslsigncode (Debian package osslsigncode) is not installed"
+command -v openssl >/dev/null || skip "openssl is not installed"
+exe=$tree/randexit.exe
+sign() { CPACK=$cpack "$here/../packaging/sign.sh" "$here/.." "$tree" "$@"; }
+
+# The throwaway CA and a code-signing certificate it issued, in a PKCS#12 file
+# whose password is in a file.
+cd "$work" || fail "no work folder"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "/CN=randexit test CA" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign >openssl.log 2>&1 ||
+    fail "openssl: $(cat openssl.log)"
+openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -subj "/CN=randexit test signer" >>openssl.log 2>&1
+printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature extendedKeyUsage=codeSigning >signer.ext
+openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile signer.ext \
+    -out signer.pem >>openssl.log 2>&1 || fail "openssl: $(cat openssl.log)"
+printf 'throwaway password\n' >password
+openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out signer.p12 -passout file:password \
+    >>openssl.log 2>&1 || fail "openssl: $(cat openssl.log)"
+
+# Refusals: no key, two keys, and a signature that the roots given do not trust.
+for refusal in "no key" "two keys" "untrusted"; do
+    case $refusal in
+    "no key") (unset PKCS12 PKCS11_MODULE; sign "$work/out") >refusal.log 2>&1 ;;
+    "two keys") PKCS12=signer.p12 PASSWORD_FILE=password PKCS11_MODULE=/dev/null sign "$work/out" >refusal.log 2>&1 ;;
+    untrusted) PKCS12=signer.p12 PASSWORD_FILE=password sign "$work/out" >refusal.log 2>&1 ;;
+    esac
+    (($? != 0)) || fail "sign went ahead with $refusal"
+    [[ ! -e $work/out/randexit.exe ]] || fail "sign left a signed exe behind with $refusal"
+done
+grep -q 'does not verify' refusal.log || fail "the untrusted signature was refused without saying why: $(cat refusal.log)"
+
+PKCS12=signer.p12 PASSWORD_FILE=password CA_FILE=ca.pem sign "$work/out" >sign.log 2>&1 || fail "sign: $(cat sign.log)"
+signed=$work/out/randexit.exe
+grep -q 'throwaway password' sign.log && fail "the password reached the output"
+
+osslsigncode verify -CAfile ca.pem -in "$signed" >verify.log 2>&1 || fail "does not verify against the CA: $(cat verify.log)"
+osslsigncode verify -CAfile /etc/ssl/certs/ca-certificates.crt -in "$signed" >/dev/null 2>&1 &&
+    fail "verifies against the system's roots, which never issued it"
+cp "$signed" flipped.exe
+# One byte of the code, well inside .text, changed.
+printf '\x00' | dd of=flipped.exe bs=1 seek=4096 count=1 conv=notrunc status=none
+cmp -s flipped.exe "$signed" && printf '\x01' | dd of=flipped.exe bs=1 seek=4096 count=1 conv=notrunc status=none
+osslsigncode verify -CAfile ca.pem -in flipped.exe >/dev/null 2>&1 && fail "a flipped byte still verifies"
+osslsigncode remove-signature -in "$signed" -out unsigned.exe >/dev/null 2>&1 || fail "remove-signature failed"
+cmp unsigned.exe "$exe" || fail "without its signature the file is not the build tree's exe"
+cmp -s "$signed" "$exe" && fail "the build tree's exe was signed in place"
+
+# The zip holds the signed exe.
+zips=("$work"/out/randexit-*-win64.zip)
+[[ -f ${zips[0]} ]] || fail "no zip beside the signed exe"
+mkdir unzipped && (cd unzipped && cmake -E tar xf "${zips[0]}")
+cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
+
+# The signed exe still draws numbers, as a batch file sees them.
+windows_path() { local path; path=$(realpath "$1"); printf 'Z:%s' "${path//\//\\}"; }
+"$wine_run" "$prefix" cmd /c call "$(windows_path "$here/windows/status.bat")" "$(windows_path "$signed")" \
+    >status.out 2>status.err || fail "cmd: $(cat status.err)"
+status=$(tr -d '\r' <status.out | sed -n 's/^status //p')
+well_formed "$status" || fail "the signed exe under Wine: $(cat status.out)"
+
+finish
+echo "ok: signed, verified against the throwaway CA only, a flipped byte fails, the unsigned bytes come back, number $status under Wine"

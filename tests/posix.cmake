@@ -2,6 +2,12 @@
 
 set(tool "$<TARGET_FILE:randexit>")
 
+# The release tooling's reading of link records and copyright files.
+if(Python3_Interpreter_FOUND)
+    add_test(NAME unit.packaging COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.py")
+    set_tests_properties(unit.packaging PROPERTIES LABELS unit)
+endif()
+
 # End-to-end cases of the built tool, one CTest test each.
 foreach(case IN ITEMS output-format quiet-stderr ignores-arguments-and-environment dev-full closed-stdout
                       closed-pipe)

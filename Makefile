@@ -9,6 +9,11 @@ CTEST ?= ctest
 CPACK ?= cpack
 WINE ?= wine
 VALGRIND ?= valgrind
+# Cache options for every configure, on top of the presets', for a one-off
+# build: CONFIGURE_ARGS=-DRANDEXIT_LIBC=glibc builds as a machine without musl
+# does. The presets set their linking options again at every configure, so
+# nothing given here outlives the run that gave it.
+CONFIGURE_ARGS ?=
 VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
 
 # Every target works on the same build trees, so two of them must never run
@@ -37,7 +42,7 @@ define configure
 	        echo "$$tree: configured with another toolchain; configuring afresh"; fresh=--fresh; \
 	    fi; \
 	fi; \
-	$(CMAKE) --preset $(1) $$fresh
+	$(CMAKE) --preset $(1) $$fresh $(CONFIGURE_ARGS)
 endef
 
 # The tree the .deb comes from: the native one, or the dynamic preset's where

@@ -44,6 +44,18 @@ if command -v openssl >/dev/null; then
     names+=("openssl rand -hex 4")
     commands+=(-- openssl rand -hex 4)
 fi
+if command -v shuf >/dev/null; then
+    names+=("shuf -i 0-999999999 -n 1")
+    commands+=(-- shuf -i 0-999999999 -n 1)
+fi
+if [[ -n $(bash -c 'echo $SRANDOM' 2>/dev/null) ]]; then
+    names+=("bash -c 'echo \$SRANDOM'")
+    commands+=(-- bash -c 'echo $SRANDOM')
+fi
+if "$python" -c 'import secrets' 2>/dev/null; then
+    names+=("Python secrets.randbelow")
+    commands+=(-- "$python" -c 'import secrets; print(secrets.randbelow(10**9))')
+fi
 
 "$round_robin" "$rounds" 20 "$out/wall.tsv" "${commands[@]}"
 

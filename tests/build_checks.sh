@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The build as a new user meets it, in copies of the source tree:
-#   build_checks.sh CASE SOURCE-DIR
+#   build_checks.sh CASE SOURCE-DIR CMAKE
+# CMAKE is the cmake that configured this tree; ctest and cpack are its
+# siblings, and make is told to use all three.
 #   failed-configure-starts-afresh   without the cross tools make windows
 #       refuses; a configure that failed for lack of them poisons nothing:
 #       with the tools back, make windows gives a clean build's bytes.
@@ -8,10 +10,14 @@
 #       whose path holds a space, under umask 077 and another time zone,
 #       gives the same release (.deb, zip, SHA256SUMS, bill of materials) as
 #       make package in a plain copy, and the release checks out.
+#   without-musl   built as on a machine without musl, the native suite passes
+#       and the .deb comes from the dynamic preset, never holding static glibc.
 set -u
 
 case_name=$1
 source_dir=$2
+cmake=$3
+tools=(CMAKE="$cmake" CTEST="$(dirname "$cmake")/ctest" CPACK="$(dirname "$cmake")/cpack")
 source "$(dirname "$0")/common.sh"
 
 # A copy of the source tree as a clone would hold it: the files git tracks,
@@ -44,19 +50,19 @@ failed-configure-starts-afresh)
             [[ -e $work/bin/$name ]] || ln -s "$tool" "$work/bin/$name"
         done
     done
-    PATH=$work/bin make -C "$work/poisoned" windows >"$work/refused.log" 2>&1 && fail "make windows went ahead without clang-19"
+    PATH=$work/bin make -C "$work/poisoned" "${tools[@]}" windows >"$work/refused.log" 2>&1 && fail "make windows went ahead without clang-19"
     grep -q 'clang-19 (Debian package clang-19) is not installed' "$work/refused.log" ||
         fail "make windows did not say why: $(cat "$work/refused.log")"
     [[ ! -e $work/poisoned/build/windows/CMakeCache.txt ]] || fail "make windows configured before it refused"
     # Configuring by hand without the tools fails and leaves a cache behind.
-    (cd "$work/poisoned" && PATH=$work/bin cmake --preset windows >"$work/failed.log" 2>&1) &&
+    (cd "$work/poisoned" && PATH=$work/bin "$cmake" --preset windows >"$work/failed.log" 2>&1) &&
         fail "the configure went ahead without clang-19"
-    make -C "$work/poisoned" windows >"$work/poisoned.log" 2>&1 || { tail -30 "$work/poisoned.log"; fail "make windows"; }
+    make -C "$work/poisoned" "${tools[@]}" windows >"$work/poisoned.log" 2>&1 || { tail -30 "$work/poisoned.log"; fail "make windows"; }
     if [[ -e $work/poisoned/build/windows/CMakeCache.txt ]] && grep -q 'configuring afresh' "$work/poisoned.log"; then
         echo "the failed configure's cache was dropped"
     fi
-    (cd "$work/clean" && cmake --preset windows >"$work/clean.log" 2>&1 &&
-        cmake --build --preset windows --target randexit >>"$work/clean.log" 2>&1) || { tail -30 "$work/clean.log"; fail "clean build"; }
+    (cd "$work/clean" && "$cmake" --preset windows >"$work/clean.log" 2>&1 &&
+        "$cmake" --build --preset windows --target randexit >>"$work/clean.log" 2>&1) || { tail -30 "$work/clean.log"; fail "clean build"; }
     cmp "$work/poisoned/build/windows/randexit.exe" "$work/clean/build/windows/randexit.exe" ||
         fail "the exe after a failed configure differs from a clean build's"
     ;;
@@ -64,10 +70,10 @@ parallel-make-reproducible-packages)
     first="$work/first copy"
     copy_sources "$first"
     copy_sources "$work/second"
-    (umask 077 && export TZ=Pacific/Auckland && make -C "$first" -j4 all run package) >"$work/first.log" 2>&1 ||
+    (umask 077 && export TZ=Pacific/Auckland && make -C "$first" "${tools[@]}" -j4 all run package) >"$work/first.log" 2>&1 ||
         { tail -40 "$work/first.log"; fail "make -j4 all run package in a path with a space, under umask 077"; }
     well_formed "$(grep -E '^[0-9]+$' "$work/first.log" | tail -n 1)" || fail "make run printed no number"
-    (umask 022 && export TZ=UTC && make -C "$work/second" package) >"$work/second.log" 2>&1 ||
+    (umask 022 && export TZ=UTC && make -C "$work/second" "${tools[@]}" package) >"$work/second.log" 2>&1 ||
         { tail -40 "$work/second.log"; fail "make package"; }
     compared=0
     for package in "$work/second"/build/*/packages/*.deb "$work/second"/build/*/packages/*.zip \
@@ -85,6 +91,20 @@ parallel-make-reproducible-packages)
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     python3 "$(dirname "$0")/sbom_check.py" "$release" || flag "the bill of materials, above"
+    ;;
+without-musl)
+    copy_sources "$work/src"
+    make -C "$work/src" "${tools[@]}" CONFIGURE_ARGS="-DRANDEXIT_LIBC=glibc -DRANDEXIT_BUILD_CHECKS=OFF" \
+        test-native package >"$work/log" 2>&1 || { tail -40 "$work/log"; fail "make test-native package without musl"; }
+    [[ $(cat "$work/src/build/native/tool-linking") == "glibc static-pie" ]] ||
+        fail "the native tool is linked $(cat "$work/src/build/native/tool-linking")"
+    grep -q '100% tests passed' "$work/log" || fail "the native suite did not pass: $(grep 'tests passed' "$work/log")"
+    debs=("$work"/src/build/release/*.deb)
+    [[ -f ${debs[0]} ]] || fail "no .deb in the release"
+    [[ $(dpkg-deb -f "${debs[0]}" Depends) =~ libc6 ]] || fail "the .deb does not depend on libc6"
+    dpkg-deb --fsys-tarfile "${debs[0]}" | tar -xOf - ./usr/bin/randexit >"$work/packaged"
+    readelf -lW "$work/packaged" | grep -q ' INTERP ' || fail "the .deb holds a static binary"
+    cmp -s "$work/packaged" "$work/src/build/dynamic/randexit" || fail "the .deb's tool is not the dynamic preset's"
     ;;
 *)
     fail "unknown case $case_name"

@@ -15,6 +15,8 @@ libc=${5:-}
 linking=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
+# The cmake beside the cpack that configured the tree.
+cmake=$(dirname "$cpack")/cmake
 
 # Packages the tree into $work with GENERATOR; leaves cpack's status and log.
 package() {
@@ -102,10 +104,10 @@ zip)
     zip=$work/randexit-${version}-win64.zip
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work")"
     folder=randexit-$version-win64
-    entries=$(cd "$work" && cmake -E tar tf "$zip" | sort)
+    entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" "$folder/randexit.exe")
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
-    (cd "$work" && cmake -E tar xf "$zip")
+    (cd "$work" && "$cmake" -E tar xf "$zip")
     cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
     # What the exe holds of MinGW-w64's runtime is under these licences; no
     # winpthread or libstdc++ code is linked in.

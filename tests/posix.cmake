@@ -62,8 +62,8 @@ endif()
 # The build as a user meets it, in copies of the source tree; slow, and made
 # once, by the native preset's tree.
 if(RANDEXIT_BUILD_CHECKS)
-    foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages)
-        add_script_test("build.${case}" build_checks.sh LABELS build slow ARGS "${case}" "${PROJECT_SOURCE_DIR}")
+    foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages without-musl)
+        add_script_test("build.${case}" build_checks.sh LABELS build slow ARGS "${case}" "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")
         set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)
     endforeach()
 endif()

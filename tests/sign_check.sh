@@ -60,7 +60,7 @@ cmp -s "$signed" "$exe" && fail "the build tree's exe was signed in place"
 # The zip holds the signed exe.
 zips=("$work"/out/randexit-*-win64.zip)
 [[ -f ${zips[0]} ]] || fail "no zip beside the signed exe"
-mkdir unzipped && (cd unzipped && cmake -E tar xf "${zips[0]}")
+mkdir unzipped && (cd unzipped && "$(dirname "$cpack")/cmake" -E tar xf "${zips[0]}")
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
 
 # The signed exe still draws numbers, as a batch file sees them.

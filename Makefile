@@ -24,6 +24,7 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 WINDOWS_MISSING = $(strip \
 	$(if $(shell command -v clang-19),,clang-19 (Debian package clang-19) is not installed.) \
 	$(if $(shell command -v ld.lld-19),,ld.lld-19 (Debian package lld-19) is not installed.) \
+	$(if $(shell command -v llvm-windres-19),,llvm-windres-19 (Debian package llvm-19) is not installed.) \
 	$(if $(wildcard /usr/x86_64-w64-mingw32/include/windows.h),,the MinGW-w64 runtime (Debian package g++-mingw-w64-x86-64-posix) is not installed.))
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
@@ -38,7 +39,7 @@ define configure
 	if [ -f "$$tree/CMakeCache.txt" ]; then \
 	    if [ ! -f "$$tree/build.ninja" ]; then \
 	        echo "$$tree: the last configure did not finish; configuring afresh"; fresh=--fresh; \
-	    elif [ "$$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$$tree/CMakeCache.txt")" != "$${toolchain:+$$PWD/$$toolchain}" ]; then \
+	    elif [ "$$(realpath -m "$$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$$tree/CMakeCache.txt")/")" != "$$(realpath -m "$${toolchain:+$$toolchain}/")" ]; then \
 	        echo "$$tree: configured with another toolchain; configuring afresh"; fresh=--fresh; \
 	    fi; \
 	fi; \
@@ -50,7 +51,7 @@ endef
 DEB_TREE = $$(if grep -qx 'glibc static-pie' build/native/tool-linking; then echo build/dynamic; else echo build/native; fi)
 RELEASE = build/release
 
-.PHONY: help all run test test-native test-windows test-dynamic windows dynamic sanitize lint bench package sign \
+.PHONY: help all run test test-native test-windows test-dynamic windows windows-tools dynamic sanitize lint bench package sign \
 	manifests clean
 
 help:
@@ -75,6 +76,12 @@ all:
 
 run: all
 	./build/native/randexit
+
+# Exits 0 when the Windows build can be made here; else says why and exits 1.
+windows-tools:
+ifneq ($(WINDOWS_MISSING),)
+	@echo "$(WINDOWS_MISSING)" >&2; exit 1
+endif
 
 windows:
 ifneq ($(WINDOWS_MISSING),)
@@ -167,13 +174,13 @@ sign: package
 	    CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
 	packaging/release.sh . $(RELEASE) "$(DEB_TREE)" build/windows build/windows/signed/randexit-*-win64.zip \
 	    build/windows/signed/randexit.exe
-	@if [ -n "$(RELEASE_URL)" ]; then packaging/manifests.py $(RELEASE) "$(RELEASE_URL)"; \
+	@if [ -n "$(RELEASE_URL)" ]; then packaging/manifests.py $(RELEASE) build/windows/project.json "$(RELEASE_URL)"; \
 	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi
 
 # winget's and Scoop's manifests for the release's zip, in build/release/manifests.
 manifests:
 	@[ -n "$(RELEASE_URL)" ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
-	packaging/manifests.py $(RELEASE) "$(RELEASE_URL)"
+	packaging/manifests.py $(RELEASE) build/windows/project.json "$(RELEASE_URL)"
 
 clean:
 	rm -rf build

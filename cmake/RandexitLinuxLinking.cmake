@@ -96,8 +96,8 @@ message(STATUS "randexit: the tool links ${RANDEXIT_TOOL_LIBC} ${RANDEXIT_TOOL_L
 # Applies the decision above to the tool's target, whose sources are its own.
 function(randexit_link_tool target)
     if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
-        # GCC's recipe for a musl static-pie, spelt out, since musl-gcc's spec
-        # file has none: musl's headers in place of glibc's, and musl's start
+        # GCC's recipe for a musl static-pie, spelt out, since musl-gcc has
+        # no -static-pie: musl's headers in place of glibc's, and musl's start
         # files and libc in place of the driver's defaults.
         # For C++, libstdc++'s headers first; its os_defines.h asks for
         # glibc's version, which musl has none of.
@@ -115,7 +115,12 @@ function(randexit_link_tool target)
         target_link_libraries(${target} PRIVATE randexit_fortify -static-pie)
     else()
         target_link_libraries(${target} PRIVATE randexit_fortify)
-        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+        # GCC's own runtime libraries go in statically where the driver can,
+        # so that the tool needs the C library alone.
+        check_linker_flag(CXX "-static-libstdc++;-static-libgcc" RANDEXIT_LINKER_TAKES_STATIC_RUNTIME)
+        if(RANDEXIT_LINKER_TAKES_STATIC_RUNTIME)
+            target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+        endif()
     endif()
 endfunction()
 

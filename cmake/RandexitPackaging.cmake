@@ -7,18 +7,34 @@
 include(GNUInstallDirs)
 
 set(RANDEXIT_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
-# Where the tool's link record is, for packaging/release.sh.
-file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/link-record" CONTENT "${RANDEXIT_LINK_RECORD}\n")
+# What the release tooling (packaging/) needs to know of this tree: the
+# project's facts, and where the tool and its link record are.
+set(program_file randexit)
+if(WIN32)
+    set(program_file randexit.exe)
+endif()
+foreach(path IN ITEMS PROJECT_BINARY_DIR RANDEXIT_LINK_RECORD)
+    string(REPLACE "\\" "\\\\" json_${path} "${${path}}")
+    string(REPLACE "\"" "\\\"" json_${path} "${json_${path}}")
+endforeach()
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/project.json" @ONLY CONTENT [=[{
+  "name": "@PROJECT_NAME@",
+  "version": "@PROJECT_VERSION@",
+  "description": "@PROJECT_DESCRIPTION@",
+  "windows_description": "@RANDEXIT_WINDOWS_DESCRIPTION@",
+  "vendor": "@RANDEXIT_VENDOR@",
+  "contact": "@RANDEXIT_CONTACT@",
+  "license": "@RANDEXIT_LICENSE@",
+  "program": "@json_PROJECT_BINARY_DIR@/@program_file@",
+  "link_record": "@json_RANDEXIT_LINK_RECORD@"
+}
+]=])
 find_package(Python3 COMPONENTS Interpreter)
 set(RANDEXIT_NOTICES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt")
 if(Python3_Interpreter_FOUND)
-    set(program randexit)
-    if(WIN32)
-        set(program randexit.exe)
-    endif()
     add_custom_command(
         OUTPUT "${RANDEXIT_NOTICES}"
-        COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_LINK_RECORD}" ${program}
+        COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_LINK_RECORD}" ${program_file}
                 "${PROJECT_VERSION}" "${RANDEXIT_NOTICES}"
         DEPENDS randexit "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_PACKAGING_DIR}/linkage.py"
         COMMENT "Third-party notices from the tool's link record"
@@ -65,8 +81,8 @@ else()
             OUTPUT "${notices_gz}" "${copyright}"
             COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/docs"
             COMMAND "${RANDEXIT_GZIP}" -9nc "${RANDEXIT_NOTICES}" > "${notices_gz}"
-            COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py" "${RANDEXIT_LINK_RECORD}"
-                    "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
+            COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
+                    "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
             DEPENDS "${RANDEXIT_NOTICES}" "${PROJECT_SOURCE_DIR}/LICENSE"
                     "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
             VERBATIM)
@@ -96,8 +112,8 @@ endif()
 add_custom_target(randexit_package_files ALL DEPENDS ${RANDEXIT_PACKAGE_FILES})
 
 set(CPACK_PACKAGE_NAME randexit)
-set(CPACK_PACKAGE_VENDOR "The randexit developers")
-set(CPACK_PACKAGE_CONTACT "The randexit developers <maintainers@randexit.invalid>")
+set(CPACK_PACKAGE_VENDOR "${RANDEXIT_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${RANDEXIT_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cryptographic random number as an exit status or a line")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
@@ -132,8 +148,8 @@ else()
     # CPack puts the summary in front as the synopsis line.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "randexit draws eight bytes from the kernel's cryptographic random generator
 and prints a decimal number of at most nine digits composed from the first
-four. It reads no arguments, environment or files, and a failed draw is a
-failing exit status, never a number. ${linking}")
+four. Its code reads no arguments, environment or files, and a failed draw is
+a failing exit status, never a number. ${linking}")
     # What the binary holds of other source packages, from its link record.
     set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebStaticBuiltUsing.cmake")
 endif()

@@ -4,8 +4,8 @@
 
 randexit_link_tool(randexit)
 
-# The package-metadata note of systemd's package-notes specification, which
-# `readelf -n` shows and crash reporters read. GNU ld 2.39 and later write it;
+# The package-metadata note of the package-notes format, which `readelf -n`
+# shows and crash reporters read. GNU ld 2.39 and later write it;
 # the JSON goes through a response file because -Wl, splits at its commas.
 check_linker_flag(CXX "LINKER:--package-metadata={}" RANDEXIT_LINKER_TAKES_PACKAGE_METADATA)
 if(RANDEXIT_LINKER_TAKES_PACKAGE_METADATA)

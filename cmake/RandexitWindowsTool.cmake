@@ -2,9 +2,7 @@
 # it is: the manifest and the version information, both filled in from
 # project(VERSION). Included from src/ for the randexit target.
 
-set(RANDEXIT_VENDOR "The randexit developers")
-set(RANDEXIT_FILE_DESCRIPTION "randexit: a cryptographic random number as the exit status")
-set(RANDEXIT_COPYRIGHT "Copyright (c) 2026 The randexit developers; MIT License")
+set(RANDEXIT_COPYRIGHT "Copyright (c) 2026 ${RANDEXIT_VENDOR}; ${RANDEXIT_LICENSE} License")
 set(RANDEXIT_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 set(RANDEXIT_MANIFEST_FILE "${CMAKE_CURRENT_BINARY_DIR}/randexit.manifest")
 configure_file(windows/randexit.manifest.in "${RANDEXIT_MANIFEST_FILE}" @ONLY)

@@ -11,7 +11,7 @@ set(RANDEXIT_MINGW_TRIPLET x86_64-w64-mingw32)
 # Found before any language is enabled, so a machine without the tools stops
 # here with the packages to install, and no compiler test writes a half-made
 # cache that a later run would take for a good one.
-set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 g++-mingw-w64-x86-64-posix")
+set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 llvm-19 g++-mingw-w64-x86-64-posix")
 foreach(tool IN ITEMS clang-19 clang++-19 ld.lld-19 llvm-windres-19 llvm-ar-19 llvm-ranlib-19)
     string(MAKE_C_IDENTIFIER "RANDEXIT_TOOL_${tool}" variable)
     find_program(${variable} ${tool})

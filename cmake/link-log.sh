@@ -6,5 +6,5 @@ log=$1
 shift
 "$@" 2>"$log"
 status=$?
-grep -E '(error|warning):' "$log" >&2
+grep -E '(error|warning):|^>>> ' "$log" >&2
 exit $status

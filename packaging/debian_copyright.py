@@ -2,9 +2,10 @@
 licence, and what the shipped binary holds of other projects' code, as the
 link recorded it.
 
-  debian_copyright.py LINK-RECORD LICENSE-FILE OUTPUT
+  debian_copyright.py PROJECT-JSON LICENSE-FILE OUTPUT
 """
 
+import json
 import os
 import sys
 
@@ -17,7 +18,10 @@ def indented(text):
     return "\n".join(f" {line}" if line.strip() else " ." for line in text.strip("\n").splitlines())
 
 
-def main(record, licence_file, output):
+def main(project_file, licence_file, output):
+    with open(project_file, encoding="utf-8") as handle:
+        project = json.load(handle)
+    record = project["link_record"]
     with open(licence_file, encoding="utf-8") as handle:
         licence = handle.read()
     # The MIT text without its title and copyright line, which the fields carry.
@@ -39,8 +43,8 @@ def main(record, licence_file, output):
     wrapped.append(line)
     text = "\n".join([
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
-        "Upstream-Name: randexit",
-        "Upstream-Contact: The randexit developers <maintainers@randexit.invalid>",
+        f"Upstream-Name: {project['name']}",
+        f"Upstream-Contact: {project['contact']}",
         "Comment: " + "\n ".join(wrapped),
         "",
         "Files: *",
@@ -56,5 +60,5 @@ def main(record, licence_file, output):
 
 if __name__ == "__main__":
     if len(sys.argv) != 4:
-        sys.exit("usage: debian_copyright.py LINK-RECORD LICENSE-FILE OUTPUT")
+        sys.exit("usage: debian_copyright.py PROJECT-JSON LICENSE-FILE OUTPUT")
     main(*sys.argv[1:])

@@ -81,6 +81,11 @@ def components(record):
             for source, e in sorted(by_source.items())]
 
 
+def copyright_file(component):
+    """The Debian copyright file of the binary package the component's code came from."""
+    return f"/usr/share/doc/{component.binaries[0].split(':')[0]}/copyright"
+
+
 def static_built_using(record):
     """The value of a Static-Built-Using field for what the link pulled in: the
     source packages of the static libraries that gave it members. The

@@ -3,7 +3,10 @@
 in it: winget's three files (version, installer, default locale) and Scoop's
 one. RELEASE-URL is the base address where the release will be hosted.
 
-  manifests.py RELEASE-DIR RELEASE-URL
+  manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL
+
+PROJECT-JSON is the Windows build tree's project.json: the publisher, licence,
+version and description come from there.
 
 Both install the zip's one folder and put randexit.exe itself on PATH: winget
 as a portable command, Scoop with env_add_path. Scoop's bin would put a shim
@@ -11,7 +14,6 @@ in front of the exe, and the shim exits 1 when it fails itself, which a batch
 file could not tell from the number 1.
 """
 
-import glob
 import hashlib
 import json
 import os
@@ -20,9 +22,7 @@ import sys
 import zipfile
 
 IDENTIFIER = "Randexit.Randexit"
-PUBLISHER = "The randexit developers"
 MANIFEST_VERSION = "1.6.0"
-SHORT = "A cryptographic random number as the exit status, from a tiny executable"
 LONG = ("randexit draws eight bytes from Windows' cryptographic random generator and returns a number of at most "
         "nine digits, composed from the first four, as its exit status, for batch files to read from %ERRORLEVEL%. "
         "A failed draw ends with -1, never with a number. It reads no arguments, environment or files.")
@@ -49,14 +49,16 @@ def yaml(fields):
     return "\n".join(lines) + "\n"
 
 
-def main(release, url):
+def main(release, project_file, url):
+    with open(project_file, encoding="utf-8") as handle:
+        project = json.load(handle)
     if not re.match(r"^https?://[^\s]+$", url):
         sys.exit(f"manifests: RELEASE_URL must be an http or https address, not {url!r}")
-    zips = glob.glob(os.path.join(release, "randexit-*-win64.zip"))
-    if len(zips) != 1:
-        sys.exit(f"manifests: want one Windows zip in {release}, found {len(zips)}; run make package first")
-    name = os.path.basename(zips[0])
-    version = re.match(r"^randexit-(.+)-win64\.zip$", name).group(1)
+    version = project["version"]
+    name = f"randexit-{version}-win64.zip"
+    zips = [os.path.join(release, name)]
+    if not os.path.isfile(zips[0]):
+        sys.exit(f"manifests: no {name} in {release}; make package (or make sign) makes the release first")
     with open(zips[0], "rb") as handle:
         digest = hashlib.sha256(handle.read()).hexdigest()
     folder = f"randexit-{version}-win64"
@@ -75,16 +77,16 @@ def main(release, url):
             "Installers": [{"Architecture": "x64", "InstallerUrl": download, "InstallerSha256": digest.upper()}],
             "ManifestType": "installer", "ManifestVersion": MANIFEST_VERSION},
         f"{IDENTIFIER}.locale.en-US.yaml": {
-            **common, "PackageLocale": "en-US", "Publisher": PUBLISHER, "PackageName": "randexit", "License": "MIT",
-            "ShortDescription": SHORT, "Description": LONG, "Moniker": "randexit",
+            **common, "PackageLocale": "en-US", "Publisher": project["vendor"], "PackageName": project["name"],
+            "License": project["license"], "ShortDescription": project["windows_description"], "Description": LONG, "Moniker": "randexit",
             "Tags": ["random", "cryptography", "batch", "errorlevel"],
             "ManifestType": "defaultLocale", "ManifestVersion": MANIFEST_VERSION},
     }
     scoop = {
         "version": version,
-        "description": SHORT,
+        "description": project["windows_description"],
         "homepage": url,
-        "license": "MIT",
+        "license": project["license"],
         "architecture": {"64bit": {"url": download, "hash": digest}},
         "extract_dir": folder,
         "env_add_path": ".",
@@ -105,6 +107,6 @@ def main(release, url):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: manifests.py RELEASE-DIR RELEASE-URL")
+    if len(sys.argv) != 4:
+        sys.exit("usage: manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL")
     main(*sys.argv[1:])

@@ -103,7 +103,7 @@ def render(fields):
 
 def component_notice(component):
     binary = component.binaries[0].split(":")[0]
-    path = f"/usr/share/doc/{binary}/copyright"
+    path = linkage.copyright_file(component)
     with open(path, encoding="utf-8") as handle:
         text = handle.read()
     linked = ", ".join(component.members + [os.path.basename(f) for f in component.files if not f.endswith(".a")])

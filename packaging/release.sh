@@ -1,37 +1,41 @@
 #!/usr/bin/env bash
 # Assembles a release from the packages the build trees made:
 #   release.sh SOURCE-DIR RELEASE-DIR DEB-TREE [WINDOWS-TREE [ZIP EXE]]
-# RELEASE-DIR gets the .deb, the Windows zip (ZIP, holding EXE, when given;
-# else the one in WINDOWS-TREE/packages, holding its randexit.exe), the
-# CycloneDX bill of materials randexit.cdx.json, and SHA256SUMS over all three.
-# Every file is a function of the sources: no clock is read.
+# RELEASE-DIR gets the .deb of the trees' version, the Windows zip (ZIP,
+# holding EXE, when given; else the one in WINDOWS-TREE/packages, holding its
+# randexit.exe), the CycloneDX bill of materials randexit.cdx.json, and
+# SHA256SUMS over the others. Every file is a function of the sources: no
+# clock is read.
 set -euo pipefail
 
 source_dir=$1 release=$2 deb_tree=$3 windows_tree=${4:-} zip=${5:-} exe=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 python=$(command -v python3) || { echo "release: python3 is needed" >&2; exit 1; }
+fact() { "$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1/project.json" "$2"; }
 
-debs=("$deb_tree"/packages/*.deb)
-[[ -f ${debs[0]} ]] || { echo "release: no .deb in $deb_tree/packages" >&2; exit 1; }
-version=$(dpkg-deb -f "${debs[0]}" Version)
+version=$(fact "$deb_tree" version)
+deb=$deb_tree/packages/randexit_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { echo "release: no $deb; make package makes it" >&2; exit 1; }
 epoch=$("$here/source-date-epoch.sh" "$source_dir")
 
 rm -rf "$release"
 mkdir -p "$release"
-cp "${debs[0]}" "$release/"
-artifacts=("$(basename "${debs[0]}")")
-sbom_args=("$release/$(basename "${debs[0]}")" "$deb_tree/randexit" "$(cat "$deb_tree/link-record")")
+cp "$deb" "$release/"
+artifacts=("$(basename "$deb")")
+sbom_args=("$release/$(basename "$deb")" "$deb_tree/project.json" "$(fact "$deb_tree" program)")
 if [[ -n $windows_tree ]]; then
+    [[ $(fact "$windows_tree" version) == "$version" ]] ||
+        { echo "release: $windows_tree is version $(fact "$windows_tree" version), $deb_tree $version" >&2; exit 1; }
     if [[ -z $zip ]]; then
         zip=$windows_tree/packages/randexit-$version-win64.zip
-        exe=$windows_tree/randexit.exe
+        exe=$(fact "$windows_tree" program)
     fi
     [[ -f $zip ]] || { echo "release: no $zip" >&2; exit 1; }
     cp "$zip" "$release/"
     artifacts+=("$(basename "$zip")")
-    sbom_args+=("$release/$(basename "$zip")" "$exe" "$(cat "$windows_tree/link-record")")
+    sbom_args+=("$release/$(basename "$zip")" "$windows_tree/project.json" "$exe")
 fi
-"$python" "$here/sbom.py" "$release/randexit.cdx.json" "$version" "$epoch" "${sbom_args[@]}"
+"$python" "$here/sbom.py" "$release/randexit.cdx.json" "$epoch" "${sbom_args[@]}"
 (cd "$release" && sha256sum -- "${artifacts[@]}" randexit.cdx.json >SHA256SUMS)
 touch -d "@$epoch" "$release"/*
 echo "release: $release: $(cd "$release" && ls | tr '\n' ' ')"

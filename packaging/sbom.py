@@ -3,7 +3,10 @@ artifact with the program inside it, and every component the link of that
 program pulled in from other projects, with the versions this machine's
 dpkg reports. Same inputs, same bytes: no clock and no random serial number.
 
-  sbom.py OUTPUT VERSION EPOCH ARTIFACT PROGRAM LINK-RECORD [ARTIFACT PROGRAM LINK-RECORD ...]
+  sbom.py OUTPUT EPOCH ARTIFACT PROJECT-JSON PROGRAM [ARTIFACT PROJECT-JSON PROGRAM ...]
+
+PROJECT-JSON is the project.json of the build tree that made the artifact;
+PROGRAM is the program the artifact holds (a signed copy, for instance).
 """
 
 import datetime
@@ -33,7 +36,7 @@ def dpkg_field(binary, name):
 def licences(component):
     """The licence names of the copyright paragraphs that govern the linked
     code, where the package's copyright file is machine-readable."""
-    path = f"/usr/share/doc/{component.binaries[0].split(':')[0]}/copyright"
+    path = linkage.copyright_file(component)
     with open(path, encoding="utf-8") as handle:
         paragraphs = notices.parse_dep5(handle.read())
     if paragraphs is None:
@@ -46,15 +49,20 @@ def licences(component):
     return [{"license": {"name": name}} for name in names], path
 
 
-def main(output, version, epoch, *triples):
+def main(output, epoch, *triples):
     if not triples or len(triples) % 3 != 0:
-        sys.exit("usage: sbom.py OUTPUT VERSION EPOCH ARTIFACT PROGRAM LINK-RECORD [...]")
-    project = {"type": "application", "bom-ref": "randexit", "name": "randexit", "version": version,
-               "description": "A cryptographic random number from the operating system, as an exit status or a line",
-               "licenses": [{"license": {"id": "MIT"}}], "supplier": {"name": "The randexit developers"}}
+        sys.exit("usage: sbom.py OUTPUT EPOCH ARTIFACT PROJECT-JSON PROGRAM [...]")
+    with open(triples[1], encoding="utf-8") as handle:
+        facts = json.load(handle)
+    version = facts["version"]
+    project = {"type": "application", "bom-ref": facts["name"], "name": facts["name"], "version": version,
+               "description": facts["description"], "licenses": [{"license": {"id": facts["license"]}}],
+               "supplier": {"name": facts["vendor"]}}
     components, dependencies, linked = [], [], {}
     program_refs = []
-    for artifact, program, record in zip(triples[0::3], triples[1::3], triples[2::3]):
+    for artifact, project_file, program in zip(triples[0::3], triples[1::3], triples[2::3]):
+        with open(project_file, encoding="utf-8") as handle:
+            record = json.load(handle)["link_record"]
         name = os.path.basename(program)
         program_ref = f"randexit/{os.path.basename(artifact)}/{name}"
         program_refs.append(program_ref)
@@ -88,7 +96,7 @@ def main(output, version, epoch, *triples):
             linked[ref] = entry
         dependencies.append({"ref": program_ref, "dependsOn": sorted(refs)})
     components.extend(linked[ref] for ref in sorted(linked))
-    dependencies.insert(0, {"ref": "randexit", "dependsOn": program_refs})
+    dependencies.insert(0, {"ref": facts["name"], "dependsOn": program_refs})
     bom = {"bomFormat": "CycloneDX", "specVersion": "1.5", "version": 1,
            "metadata": {"timestamp": datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
                         .strftime("%Y-%m-%dT%H:%M:%SZ"), "component": project},

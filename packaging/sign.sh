@@ -14,7 +14,7 @@
 # read them.
 set -euo pipefail
 
-source_dir=$1 windows_tree=$2 out=$3
+source_dir=$1 windows_tree=$2 out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "sign: $*" >&2; exit 1; }
 
@@ -57,13 +57,14 @@ osslsigncode remove-signature -in "$signed" -out "$work/unsigned.exe" >/dev/null
     fail "cannot take the signature off again"
 cmp -s "$work/unsigned.exe" "$exe" || fail "the signed file holds more than the built exe and its signature"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_tree/CMakeCache.txt")
+version=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$windows_tree/project.json")
 rm -rf "$out"
 mkdir -p "$out"
 cp "$signed" "$out/randexit.exe"
 CPACK=${CPACK:-cpack} "$here/cpack.sh" "$source_dir" "$windows_tree" -G ZIP -B "$work/zip" \
-    -D CPACK_RANDEXIT_SIGNED_EXE="$out/randexit.exe" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
+    -D CPACK_RANDEXIT_SIGNED_EXE="$out/randexit.exe" >"$work/cpack.log" 2>&1 ||
+    { rm -rf "$out"; fail "cpack: $(cat "$work/cpack.log")"; }
 zip=$work/zip/randexit-$version-win64.zip
-[[ -f $zip ]] || fail "cpack made no $(basename "$zip")"
+[[ -f $zip ]] || { rm -rf "$out"; fail "cpack made no $(basename "$zip")"; }
 cp "$zip" "$out/"
 echo "sign: $out: randexit.exe, signed and verified against $ca_file, and $(basename "$zip") that holds it"

@@ -33,7 +33,7 @@ copy_sources() {
 }
 
 windows_tools_here() {
-    command -v clang-19 >/dev/null && command -v ld.lld-19 >/dev/null && [[ -f /usr/x86_64-w64-mingw32/include/windows.h ]]
+    make -s -C "$source_dir" windows-tools >/dev/null 2>&1
 }
 
 case $case_name in

@@ -42,6 +42,13 @@ run() {
     err=$(cat "$work/err")
 }
 
+# The Windows name of a Linux path, through Wine's Z: drive.
+windows_path() {
+    local path
+    path=$(realpath "$1")
+    printf 'Z:%s' "${path//\//\\}"
+}
+
 # Tells whether the ELF file $1 needs the dynamic loader.
 dynamically_linked() {
     readelf -lW "$1" | grep -q ' INTERP '

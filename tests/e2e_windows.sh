@@ -12,13 +12,6 @@ shift 4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
-# The Windows name of a Linux path, through Wine's Z: drive.
-windows_path() {
-    local path
-    path=$(realpath "$1")
-    printf 'Z:%s' "${path//\//\\}"
-}
-
 # Runs a batch file under Wine's cmd.exe; its output, without CRs, is left in
 # "out". "call" keeps cmd /c from stripping the quotes of a first argument
 # that holds a space.

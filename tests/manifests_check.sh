@@ -19,9 +19,9 @@ CPACK=$cpack "$here/../packaging/cpack.sh" "$here/.." "$tree" -G ZIP -B "$work/z
     fail "cpack: $(cat "$work/cpack.log")"
 cp "$work"/zip/randexit-*-win64.zip "$work/release/"
 zip=$(echo "$work"/release/randexit-*-win64.zip)
-"$python" "$here/../packaging/manifests.py" "$work/release" "$url" >"$work/manifests.log" 2>&1 ||
+"$python" "$here/../packaging/manifests.py" "$work/release" "$tree/project.json" "$url" >"$work/manifests.log" 2>&1 ||
     fail "manifests.py: $(cat "$work/manifests.log")"
-"$python" "$here/../packaging/manifests.py" "$work/release" "ftp://example.org" >/dev/null 2>&1 &&
+"$python" "$here/../packaging/manifests.py" "$work/release" "$tree/project.json" "ftp://example.org" >/dev/null 2>&1 &&
     flag "manifests.py took an address that is not http or https"
 winget=$work/release/manifests/winget
 scoop=$work/release/manifests/scoop/randexit.json

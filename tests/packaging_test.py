@@ -78,16 +78,19 @@ License: Unused
 """
 
 
-def record(text):
-    handle = tempfile.NamedTemporaryFile("w", suffix=".map", delete=False)
-    handle.write(text)
-    handle.close()
-    return handle.name
+def record(test, text):
+    """A link record holding text, removed when the test ends."""
+    folder = tempfile.TemporaryDirectory()
+    test.addCleanup(folder.cleanup)
+    path = os.path.join(folder.name, "record")
+    with open(path, "w") as handle:
+        handle.write(text)
+    return path
 
 
 class LinkedInputs(unittest.TestCase):
     def test_gnu_map_gives_members_and_objects_but_no_unused_archive_and_no_project_object(self):
-        inputs = linkage.linked_inputs(record(GNU_MAP))
+        inputs = linkage.linked_inputs(record(self, GNU_MAP))
         self.assertEqual(inputs, {
             "/usr/lib/x86_64-linux-musl/libc.a": ["memcpy.lo", "strtol.lo"],
             "/usr/lib/x86_64-linux-musl/rcrt1.o": [],
@@ -95,7 +98,7 @@ class LinkedInputs(unittest.TestCase):
         })
 
     def test_lld_log_resolves_members_to_the_first_archive_of_that_name_it_read(self):
-        inputs = linkage.linked_inputs(record(LLD_LOG))
+        inputs = linkage.linked_inputs(record(self, LLD_LOG))
         self.assertEqual(inputs, {
             "/usr/x86_64-w64-mingw32/lib/crt2u.o": [],
             "/usr/x86_64-w64-mingw32/lib/libmingwex.a": ["lib64_libmingwex_a-gdtoa.o"],

@@ -32,16 +32,16 @@ openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out si
 # Refusals: no key, two keys, and a signature that the roots given do not trust.
 for refusal in "no key" "two keys" "untrusted"; do
     case $refusal in
-    "no key") (unset PKCS12 PKCS11_MODULE; sign "$work/out") >refusal.log 2>&1 ;;
-    "two keys") PKCS12=signer.p12 PASSWORD_FILE=password PKCS11_MODULE=/dev/null sign "$work/out" >refusal.log 2>&1 ;;
-    untrusted) PKCS12=signer.p12 PASSWORD_FILE=password sign "$work/out" >refusal.log 2>&1 ;;
+    "no key") (unset PKCS12 PKCS11_MODULE; sign out) >refusal.log 2>&1 ;;
+    "two keys") PKCS12=signer.p12 PASSWORD_FILE=password PKCS11_MODULE=/dev/null sign out >refusal.log 2>&1 ;;
+    untrusted) PKCS12=signer.p12 PASSWORD_FILE=password sign out >refusal.log 2>&1 ;;
     esac
     (($? != 0)) || fail "sign went ahead with $refusal"
     [[ ! -e $work/out/randexit.exe ]] || fail "sign left a signed exe behind with $refusal"
 done
 grep -q 'does not verify' refusal.log || fail "the untrusted signature was refused without saying why: $(cat refusal.log)"
 
-PKCS12=signer.p12 PASSWORD_FILE=password CA_FILE=ca.pem sign "$work/out" >sign.log 2>&1 || fail "sign: $(cat sign.log)"
+PKCS12=signer.p12 PASSWORD_FILE=password CA_FILE=ca.pem sign out >sign.log 2>&1 || fail "sign: $(cat sign.log)"
 signed=$work/out/randexit.exe
 grep -q 'throwaway password' sign.log && fail "the password reached the output"
 
@@ -64,7 +64,6 @@ mkdir unzipped && (cd unzipped && "$(dirname "$cpack")/cmake" -E tar xf "${zips[
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
 
 # The signed exe still draws numbers, as a batch file sees them.
-windows_path() { local path; path=$(realpath "$1"); printf 'Z:%s' "${path//\//\\}"; }
 "$wine_run" "$prefix" cmd /c call "$(windows_path "$here/windows/status.bat")" "$(windows_path "$signed")" \
     >status.out 2>status.err || fail "cmd: $(cat status.err)"
 status=$(tr -d '\r' <status.out | sed -n 's/^status //p')

@@ -68,7 +68,7 @@ int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
     while (filled < length) {
         const std::size_t chunk = length - filled < kGetentropyMax ? length - filled : kGetentropyMax;
         // glibc's and musl's getentropy retry EINTR themselves, and the BSDs'
-        // and macOS's never report it, so any failure here is final.
+        // and macOS's manuals list no EINTR, so any failure here is final.
         if (getentropy(buffer + filled, chunk) != 0) {
             if (errno == ENOSYS) {
                 // A kernel older than getrandom (Linux before 3.17).

@@ -6,9 +6,11 @@
 // Here the guard is seeded without loading any DLL, since anything loaded
 // before main is searched for in the executable's folder first. Windows' loader
 // seeds it, through the load configuration's SecurityCookie (load_config.S),
-// before any code of ours runs; where it did not, the guard is mixed from what
-// the processor and KERNEL32 offer, as MSVC's __security_init_cookie does. An
-// overrun ends the process silently, with a negative status, as MSVC's /GS does.
+// before any code of ours runs; then what the processor and KERNEL32 offer is
+// folded in, as MSVC's __security_init_cookie mixes them, whatever the loader
+// did: Wine's loader, for one, seeds from the tick count and the process id
+// alone, and two quick runs were seen to get the same guard. An overrun ends
+// the process silently, with a negative status, as MSVC's /GS does.
 
 #include "stack_protector.h"
 
@@ -77,19 +79,17 @@ std::uint64_t Spread(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-// Seeds the guard when the loader did not. It runs among the constructors,
-// called by the C runtime's start-up, so no protected frame that read the old
-// guard is live yet; it is not protected itself for the same reason.
+// Seeds the guard. It runs among the constructors, called by the C runtime's
+// start-up, so no protected frame that read the old guard is live yet; it is
+// not protected itself for the same reason.
 __attribute__((constructor, no_stack_protector)) void SeedStackGuard()
 {
-    if (__stack_chk_guard == kDefaultStackGuard) {
-        __stack_chk_guard = MixStackGuard();
-    }
+    __stack_chk_guard = MixStackGuard(__stack_chk_guard);
 }
 
 }  // namespace
 
-__attribute__((no_stack_protector)) std::uintptr_t MixStackGuard()
+__attribute__((no_stack_protector)) std::uintptr_t MixStackGuard(std::uintptr_t present)
 {
     LARGE_INTEGER counter = {};
     QueryPerformanceCounter(&counter);
@@ -97,7 +97,7 @@ __attribute__((no_stack_protector)) std::uintptr_t MixStackGuard()
     GetSystemTimeAsFileTime(&time);
     const int local = 0;
 
-    std::uint64_t mixed = Spread(HardwareRandom());
+    std::uint64_t mixed = Spread(present ^ HardwareRandom());
     mixed = Spread(mixed ^ static_cast<std::uint64_t>(counter.QuadPart));
     mixed = Spread(mixed ^ ((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime));
     mixed = Spread(mixed ^ ((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId()));

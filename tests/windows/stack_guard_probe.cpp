@@ -1,6 +1,6 @@
-// Prints the stack protector's guard as this run has it, a value the fallback
-// mixing gives in this run, and the compiled-in default, one per line in hex,
-// for a test that compares two runs.
+// Prints the stack protector's guard as this run has it, what the mixing alone
+// makes of the compiled-in default in this run, and that default, one per
+// line in hex, for a test that compares two runs.
 
 #include <cinttypes>
 #include <cstdint>
@@ -14,7 +14,7 @@ extern "C" std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identi
 int main()
 {
     std::printf("guard %016" PRIxPTR "\n", __stack_chk_guard);
-    std::printf("mixed %016" PRIxPTR "\n", MixStackGuard());
+    std::printf("mixed %016" PRIxPTR "\n", MixStackGuard(kDefaultStackGuard));
     std::printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
     return 0;
 }

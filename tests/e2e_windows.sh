@@ -176,6 +176,12 @@ planted-dll)
     for how in "load $name.dll" cryptoapi; do
         # shellcheck disable=SC2086 # how is the control's arguments
         status_of "$control_w" $how
+        # 9009 is cmd's word for a program it could not start at all.
+        if ((status == 9009)); then
+            echo "control ($how): Wine could not start it (9009); once more"
+            # shellcheck disable=SC2086
+            status_of "$control_w" $how
+        fi
         ((status == 77)) && [[ -f $marker ]] ||
             fail "control ($how): status $status, marker $([[ -f $marker ]] && echo left || echo absent); the plant proves nothing"
         rm -f "$marker"

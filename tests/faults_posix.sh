@@ -25,7 +25,7 @@ expect_device_opened() {
 # Runs the tool under strace with the given options; leaves status, out, err
 # and the trace in $work/trace.
 traced() {
-    run strace -f -qq -o "$work/trace" "$@" "$binary"
+    run timeout 30 strace -f -qq -o "$work/trace" "$@" "$binary"
 }
 
 expect_number() {

@@ -1,15 +1,52 @@
 #!/usr/bin/env bash
 # The built randexit.exe read back out of the file with Debian's python3-pefile
-# (objdump reads neither the load configuration nor the debug directory):
-#   pe_check.sh EXE VERSION
+# (objdump reads neither the load configuration nor the debug directory), and
+# Control Flow Guard read from how the tool's own objects were compiled and
+# what that did to them:
+#   pe_check.sh EXE VERSION COMPILE-COMMANDS-JSON NM OBJECT...
 set -u
 
 exe=$1
 version=$2
+compile_commands=$3
+nm=$4
+shift 4
+objects=("$@")
 source "$(dirname "$0")/common.sh"
 
 # Debian's interpreter, which has Debian's pefile, not a version manager's.
 python=/usr/bin/python3
 [[ -x $python ]] || skip "/usr/bin/python3 is not installed"
 "$python" -c 'import pefile' 2>/dev/null || skip "pefile is not installed (Debian package python3-pefile)"
-exec "$python" "$(dirname "$0")/pe_check.py" "$exe" "$version"
+"$python" "$(dirname "$0")/pe_check.py" "$exe" "$version" || flag "the file, above"
+
+# The linker marks the file GUARD_CF however its objects were compiled; only
+# objects compiled with -mguard=cf check their indirect calls. So every object
+# of the tool must be, and the CryptoAPI session, whose calls all go through
+# its table, must call through the guard's dispatch pointer.
+"$python" - "$compile_commands" <<'PY' || flag "compile flags, above"
+import json, shlex, sys
+bad = []
+seen = 0
+for entry in json.load(open(sys.argv[1])):
+    output = entry.get("output") or entry["command"]
+    if "/randexit.dir/" not in output and "/randexit_windows_runtime.dir/" not in output:
+        continue
+    if entry["file"].endswith((".rc", ".S")):
+        continue
+    seen += 1
+    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    for flag in ("-mguard=cf", "-fstack-protector-strong"):
+        if flag not in arguments:
+            bad.append(f"{entry['file']} compiled without {flag}")
+for problem in bad or ([] if seen else ["no compile command of the tool"]):
+    print("FAIL:", problem, file=sys.stderr)
+sys.exit(1 if bad or not seen else 0)
+PY
+session=$(printf '%s\n' "${objects[@]}" | grep '/random_bytes\.cpp\.obj$')
+[[ -n $session ]] || flag "no object of the CryptoAPI session among: ${objects[*]}"
+"$nm" -u "$session" | grep -qw '__guard_dispatch_icall_fptr' ||
+    flag "the CryptoAPI session's calls through its table are not checked (no __guard_dispatch_icall_fptr)"
+
+finish
+echo "ok: Control Flow Guard in every object of the tool, its table calls checked"

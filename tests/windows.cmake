@@ -65,10 +65,19 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_rsaenh>" "$<TARGET_FILE:plant_control>"
                          bare-image-path)
+    # One plant at a time: under load, Wine now and then fails to start a
+    # program at all (cmd says 9009), which a test of a plant must not meet.
+    get_property(windows_tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS windows_tests)
+        if(test MATCHES "^e2e\\.windows\\.planted-dll\\.")
+            set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK wine-planting)
+        endif()
+    endforeach()
 endif()
 
 add_script_test(pe.hardening-imports-resources pe_check.sh LABELS windows
-                ARGS "${exe}" "${PROJECT_VERSION}")
+                ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}"
+                     "$<TARGET_OBJECTS:randexit>")
 if(CMAKE_TOOLCHAIN_FILE)
     add_script_test(pe.reproducible reproducible_build.sh LABELS windows slow
                     ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")

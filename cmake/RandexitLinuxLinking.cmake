@@ -56,7 +56,6 @@ function(randexit_find_musl found)
     set(RANDEXIT_MUSL_INCLUDE_DIRS ${libstdcxx_include_dirs} "${include_dir}" "${gcc_include}" PARENT_SCOPE)
     set(RANDEXIT_MUSL_START_FILES "${lib_dir}/rcrt1.o" "${lib_dir}/crti.o" "${gcc_crtbeginS_o}" PARENT_SCOPE)
     set(RANDEXIT_MUSL_END_FILES "${lib_dir}/libc.a" "${libgcc}" "${gcc_crtendS_o}" "${lib_dir}/crtn.o" PARENT_SCOPE)
-    set(RANDEXIT_MUSL_LIB_DIR "${lib_dir}" PARENT_SCOPE)
     set(${found} TRUE PARENT_SCOPE)
 endfunction()
 

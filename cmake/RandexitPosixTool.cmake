@@ -4,6 +4,13 @@
 
 randexit_link_tool(randexit)
 
+# The link map: which archive members and start files went into the tool.
+set(RANDEXIT_LINK_RECORD "${PROJECT_BINARY_DIR}/randexit.map")
+check_linker_flag(CXX "LINKER:-Map=${PROJECT_BINARY_DIR}/CMakeFiles/map-check.map" RANDEXIT_LINKER_TAKES_MAP)
+if(RANDEXIT_LINKER_TAKES_MAP)
+    target_link_options(randexit PRIVATE "LINKER:-Map=${RANDEXIT_LINK_RECORD}")
+endif()
+
 # The package-metadata note of the package-notes format, which `readelf -n`
 # shows and crash reporters read. GNU ld 2.39 and later write it;
 # the JSON goes through a response file because -Wl, splits at its commas.

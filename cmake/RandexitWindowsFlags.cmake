@@ -32,8 +32,9 @@ add_library(randexit_windows_runtime OBJECT
     "${PROJECT_SOURCE_DIR}/src/windows/abnormal_end.cpp"
     "${PROJECT_SOURCE_DIR}/src/windows/load_config.S"
     "${PROJECT_SOURCE_DIR}/src/windows/stack_protector.cpp")
-target_compile_options(randexit_windows_runtime PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong -mguard=cf -fno-exceptions -fno-rtti>)
-target_link_libraries(randexit_windows_runtime PRIVATE randexit_warnings)
+# randexit_hardening itself would bring these objects into themselves, so its
+# compile flags are given here.
+target_compile_options(randexit_windows_runtime PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong -mguard=cf>)
+target_link_libraries(randexit_windows_runtime PRIVATE randexit_warnings randexit_tool_flags)
 target_sources(randexit_hardening INTERFACE $<TARGET_OBJECTS:randexit_windows_runtime>)
 target_include_directories(randexit_hardening INTERFACE "${PROJECT_SOURCE_DIR}/src/windows")

@@ -8,6 +8,7 @@ link recorded it.
 import json
 import os
 import sys
+import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import linkage  # noqa: E402
@@ -33,14 +34,7 @@ def main(project_file, licence_file, output):
     comment = ("usr/bin/randexit is linked statically with code of other projects: " + "; ".join(linked) +
                ". Their copyright and licence terms are in THIRD-PARTY-NOTICES.txt.gz beside this file."
                if linked else "usr/bin/randexit holds no code of other projects.")
-    words, wrapped, line = comment.split(), [], ""
-    for word in words:
-        if line and len(line) + 1 + len(word) > 76:
-            wrapped.append(line)
-            line = word
-        else:
-            line = f"{line} {word}" if line else word
-    wrapped.append(line)
+    wrapped = textwrap.wrap(comment, 76, break_long_words=False, break_on_hyphens=False)
     text = "\n".join([
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
         f"Upstream-Name: {project['name']}",

@@ -81,6 +81,12 @@ def components(record):
             for source, e in sorted(by_source.items())]
 
 
+def linked_in(component):
+    """What of the component the link took, as one line: its archive members
+    and its object files, by name."""
+    return ", ".join(component.members + [os.path.basename(f) for f in component.files if not f.endswith(".a")])
+
+
 def copyright_file(component):
     """The Debian copyright file of the binary package the component's code came from."""
     return f"/usr/share/doc/{component.binaries[0].split(':')[0]}/copyright"

@@ -106,7 +106,7 @@ def component_notice(component):
     path = linkage.copyright_file(component)
     with open(path, encoding="utf-8") as handle:
         text = handle.read()
-    linked = ", ".join(component.members + [os.path.basename(f) for f in component.files if not f.endswith(".a")])
+    linked = linkage.linked_in(component)
     head = [f"{component.source} {component.version} (Debian package {binary})", "",
             f"Linked in: {linked}", "", f"From {path}:", ""]
     paragraphs = parse_dep5(text)

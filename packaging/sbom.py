@@ -90,22 +90,20 @@ def main(output, epoch, *triples):
                 {"name": "randexit:debian-package", "value": f"{binary} {binary_version} {arch}"},
                 {"name": "randexit:linked", "value": "static"},
                 {"name": "randexit:copyright-file", "value": copyright_file},
-                {"name": "randexit:linked-in", "value": ", ".join(
-                    component.members + [os.path.basename(f) for f in component.files if not f.endswith(".a")])},
+                {"name": "randexit:linked-in", "value": linkage.linked_in(component)},
             ]
             linked[ref] = entry
         dependencies.append({"ref": program_ref, "dependsOn": sorted(refs)})
     components.extend(linked[ref] for ref in sorted(linked))
     dependencies.insert(0, {"ref": facts["name"], "dependsOn": program_refs})
-    bom = {"bomFormat": "CycloneDX", "specVersion": "1.5", "version": 1,
-           "metadata": {"timestamp": datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
-                        .strftime("%Y-%m-%dT%H:%M:%SZ"), "component": project},
-           "components": components, "dependencies": dependencies}
+    content = {"version": 1,
+               "metadata": {"timestamp": datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
+                            .strftime("%Y-%m-%dT%H:%M:%SZ"), "component": project},
+               "components": components, "dependencies": dependencies}
     # A serial number that names these contents: a UUID derived from them.
-    body = json.dumps(bom, sort_keys=True).encode()
+    digest = hashlib.sha256(json.dumps(content, sort_keys=True).encode()).hexdigest()
     bom = {"bomFormat": "CycloneDX", "specVersion": "1.5",
-           "serialNumber": f"urn:uuid:{uuid.uuid5(uuid.NAMESPACE_URL, 'randexit:' + hashlib.sha256(body).hexdigest())}",
-           **{k: v for k, v in bom.items() if k not in ("bomFormat", "specVersion")}}
+           "serialNumber": f"urn:uuid:{uuid.uuid5(uuid.NAMESPACE_URL, 'randexit:' + digest)}", **content}
     with open(output, "w", encoding="utf-8") as handle:
         json.dump(bom, handle, indent=2)
         handle.write("\n")

@@ -49,6 +49,21 @@ windows_path() {
     printf 'Z:%s' "${path//\//\\}"
 }
 
+# Prints "SOURCE FLAGS..." a line for each C or C++ file that the named targets
+# were compiled from, as compile_commands.json records it:
+#   compile_flags COMPILE-COMMANDS-JSON TARGET...
+compile_flags() {
+    python3 - "$@" <<'PY'
+import json, shlex, sys
+targets = [f"/{name}.dir/" for name in sys.argv[2:]]
+for entry in json.load(open(sys.argv[1])):
+    output = entry.get("output") or entry["command"]
+    if any(t in output for t in targets) and entry["file"].endswith((".c", ".cc", ".cpp")):
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        print(entry["file"].rsplit("/", 1)[-1], " ".join(arguments[1:]))
+PY
+}
+
 # Tells whether the ELF file $1 needs the dynamic loader.
 dynamically_linked() {
     readelf -lW "$1" | grep -q ' INTERP '

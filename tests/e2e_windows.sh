@@ -11,26 +11,7 @@ case_name=$4
 shift 4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-
-# Runs a batch file under Wine's cmd.exe; its output, without CRs, is left in
-# "out". "call" keeps cmd /c from stripping the quotes of a first argument
-# that holds a space.
-batch() {
-    "$wine_run" "$prefix" cmd /c call "$@" >"$work/batch.out" 2>"$work/batch.err"
-    batch_status=$?
-    out=$(tr -d '\r' <"$work/batch.out")
-}
-
-# Runs EXE [ARGUMENT...] once through status.bat; leaves its %ERRORLEVEL% in "status".
-status_of() {
-    batch "$(windows_path "$here/windows/status.bat")" "$@"
-    ((batch_status == 0)) || fail "cmd exited $batch_status: $(cat "$work/batch.err")"
-    [[ $out =~ ^status\ (-?[0-9]+)$'\n'(negative|not-negative)$ ]] || fail "status.bat printed: $out"
-    status=${BASH_REMATCH[1]}
-    local sign=not-negative
-    ((status < 0)) && sign=negative
-    [[ ${BASH_REMATCH[2]} == "$sign" ]] || fail "if %ERRORLEVEL% LSS 0 misjudged $status: $out"
-}
+source "$here/wine_batch.sh"
 
 # Checks COUNT statuses in "out": all well-formed numbers, and nothing written.
 check_draws() {

@@ -48,15 +48,8 @@ note=$(readelf -nW "$binary" | sed -n 's/^.*Packaging Metadata: //p')
 # Every translation unit of the tool was compiled with the protector, stack-clash
 # protection and the optimiser; fortify is claimed only where the C library has
 # fortified functions (glibc; musl has none).
-python=$(command -v python3) || skip "python3 is not installed, so compile_commands.json is not read"
-commands=$("$python" - "$compile_commands" <<'PY'
-import json, shlex, sys
-for entry in json.load(open(sys.argv[1])):
-    if "/CMakeFiles/randexit.dir/" in entry["output"] if "output" in entry else "/randexit.dir/" in entry["command"]:
-        arguments = entry.get("arguments") or shlex.split(entry["command"])
-        print(entry["file"].rsplit("/", 1)[-1], " ".join(arguments[1:]))
-PY
-)
+command -v python3 >/dev/null || skip "python3 is not installed, so compile_commands.json is not read"
+commands=$(compile_flags "$compile_commands" randexit)
 [[ -n $commands ]] || flag "no compile command of the tool in $compile_commands"
 while read -r source flags; do
     [[ " $flags " =~ \ -fstack-protector-strong\  ]] || flag "$source built without -fstack-protector-strong"

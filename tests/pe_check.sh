@@ -24,25 +24,13 @@ python=/usr/bin/python3
 # objects compiled with -mguard=cf check their indirect calls. So every object
 # of the tool must be, and the CryptoAPI session, whose calls all go through
 # its table, must call through the guard's dispatch pointer.
-"$python" - "$compile_commands" <<'PY' || flag "compile flags, above"
-import json, shlex, sys
-bad = []
-seen = 0
-for entry in json.load(open(sys.argv[1])):
-    output = entry.get("output") or entry["command"]
-    if "/randexit.dir/" not in output and "/randexit_windows_runtime.dir/" not in output:
-        continue
-    if entry["file"].endswith((".rc", ".S")):
-        continue
-    seen += 1
-    arguments = entry.get("arguments") or shlex.split(entry["command"])
-    for flag in ("-mguard=cf", "-fstack-protector-strong"):
-        if flag not in arguments:
-            bad.append(f"{entry['file']} compiled without {flag}")
-for problem in bad or ([] if seen else ["no compile command of the tool"]):
-    print("FAIL:", problem, file=sys.stderr)
-sys.exit(1 if bad or not seen else 0)
-PY
+commands=$(compile_flags "$compile_commands" randexit randexit_windows_runtime)
+[[ -n $commands ]] || flag "no compile command of the tool in $compile_commands"
+while read -r source flags; do
+    for wanted in -mguard=cf -fstack-protector-strong; do
+        [[ " $flags " == *" $wanted "* ]] || flag "$source compiled without $wanted"
+    done
+done <<<"$commands"
 session=$(printf '%s\n' "${objects[@]}" | grep '/random_bytes\.cpp\.obj$')
 [[ -n $session ]] || flag "no object of the CryptoAPI session among: ${objects[*]}"
 "$nm" -u "$session" | grep -qw '__guard_dispatch_icall_fptr' ||

@@ -9,6 +9,7 @@ wine_run=$3
 prefix=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
+source "$here/wine_batch.sh"
 
 command -v osslsigncode >/dev/null || skip "osslsigncode (Debian package osslsigncode) is not installed"
 command -v openssl >/dev/null || skip "openssl is not installed"
@@ -64,10 +65,8 @@ mkdir unzipped && (cd unzipped && "$(dirname "$cpack")/cmake" -E tar xf "${zips[
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
 
 # The signed exe still draws numbers, as a batch file sees them.
-"$wine_run" "$prefix" cmd /c call "$(windows_path "$here/windows/status.bat")" "$(windows_path "$signed")" \
-    >status.out 2>status.err || fail "cmd: $(cat status.err)"
-status=$(tr -d '\r' <status.out | sed -n 's/^status //p')
-well_formed "$status" || fail "the signed exe under Wine: $(cat status.out)"
+status_of "$(windows_path "$signed")"
+well_formed "$status" || fail "the signed exe under Wine: status $status"
 
 finish
 echo "ok: signed, verified against the throwaway CA only, a flipped byte fails, the unsigned bytes come back, number $status under Wine"

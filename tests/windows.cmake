@@ -65,12 +65,14 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_rsaenh>" "$<TARGET_FILE:plant_control>"
                          bare-image-path)
-    # One plant at a time: under load, Wine now and then fails to start a
-    # program at all (cmd says 9009), which a test of a plant must not meet.
+    # One batch file at a time: with several cmd.exe running at once under
+    # load, Wine's cmd now and then fails to start a program at all (it says
+    # it cannot recognise it, status 9009), seen in the planting tests and in
+    # the hundred-run loop alike.
     get_property(windows_tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS windows_tests)
-        if(test MATCHES "^e2e\\.windows\\.planted-dll\\.")
-            set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK wine-planting)
+        if(test MATCHES "^(e2e\\.windows\\.|package\\.sign$)")
+            set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK wine-cmd)
         endif()
     endforeach()
 endif()

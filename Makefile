@@ -2,9 +2,11 @@
 
 CMAKE ?= cmake
 CLANG_TIDY ?= clang-tidy
+RUN_CLANG_TIDY ?= run-clang-tidy
 # The cross build's sources are read by the clang-tidy of the cross compiler's
 # version, which knows its flags and finds the MinGW-w64 headers.
 CLANG_TIDY_WINDOWS ?= clang-tidy-19
+RUN_CLANG_TIDY_WINDOWS ?= run-clang-tidy-19
 CTEST ?= ctest
 CPACK ?= cpack
 WINE ?= wine
@@ -20,54 +22,44 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 # at once: make -j gives the same result as make, and ninja is parallel anyway.
 .NOTPARALLEL:
 
-# Why the Windows build cannot be made here, or nothing when it can.
-WINDOWS_MISSING = $(strip \
-	$(if $(shell command -v clang-19),,clang-19 (Debian package clang-19) is not installed.) \
-	$(if $(shell command -v ld.lld-19),,ld.lld-19 (Debian package lld-19) is not installed.) \
-	$(if $(shell command -v llvm-windres-19),,llvm-windres-19 (Debian package llvm-19) is not installed.) \
-	$(if $(wildcard /usr/x86_64-w64-mingw32/include/windows.h),,the MinGW-w64 runtime (Debian package g++-mingw-w64-x86-64-posix) is not installed.))
+# Why the Windows build cannot be made here, or nothing when it can: the
+# toolchain file's own list of what it needs.
+WINDOWS_MISSING = $(strip $(shell $(CMAKE) -P cmake/clang-mingw-w64-x86_64.cmake 2>&1))
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
 
-# Configures a preset's tree: afresh when the tree's last configure did not
-# finish (a cache but no build.ninja), or when its cache was made with another
-# toolchain file, so that nothing such a run cached (a failed compiler test's
-# empty flags, another machine's tools) can reach the build.
+# Configures a preset's tree, afresh when the tree's last configure did not
+# finish (a cache but no build.ninja), so that nothing such a run cached (a
+# failed compiler test's empty flags) can reach the build.
 define configure
-	@tree=build/$(1); toolchain="$(2)"; fresh=; \
-	if [ -f "$$tree/CMakeCache.txt" ]; then \
-	    if [ ! -f "$$tree/build.ninja" ]; then \
-	        echo "$$tree: the last configure did not finish; configuring afresh"; fresh=--fresh; \
-	    elif [ "$$(realpath -m "$$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$$tree/CMakeCache.txt")/")" != "$$(realpath -m "$${toolchain:+$$toolchain}/")" ]; then \
-	        echo "$$tree: configured with another toolchain; configuring afresh"; fresh=--fresh; \
-	    fi; \
+	@tree=build/$(1); fresh=; \
+	if [ -f "$$tree/CMakeCache.txt" ] && [ ! -f "$$tree/build.ninja" ]; then \
+	    echo "$$tree: the last configure did not finish; configuring afresh"; fresh=--fresh; \
 	fi; \
 	$(CMAKE) --preset $(1) $$fresh $(CONFIGURE_ARGS)
 endef
 
-# The tree the .deb comes from: the native one, or the dynamic preset's where
-# the native tool is statically linked with glibc, which Debian forbids.
-DEB_TREE = $$(if grep -qx 'glibc static-pie' build/native/tool-linking; then echo build/dynamic; else echo build/native; fi)
 RELEASE = build/release
 
-.PHONY: help all run test test-native test-windows test-dynamic windows windows-tools dynamic sanitize lint bench package sign \
-	manifests clean
+.PHONY: help all run test test-native test-windows test-dynamic check-release windows windows-tools dynamic sanitize \
+	lint bench package sign manifests clean
 
 help:
-	@echo "make all           build the native tool and its tests (build/native)"
-	@echo "make run           build the native tool and run it once: the last line is the number"
-	@echo "make test          the native suite, then the Windows suite under Wine when the cross tools are here"
-	@echo "make windows       cross-build randexit.exe and its tests (build/windows)"
-	@echo "make test-dynamic  the suite of the dynamically linked build (build/dynamic)"
-	@echo "make sanitize      the native suite under ASan and UBSan, then valgrind over the dynamic build"
-	@echo "make lint          clang-tidy and cppcheck over src/ and tests/, src/windows with the cross target"
-	@echo "make bench         start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
-	@echo "make package       the release in build/release: the .deb, the Windows zip, SHA256SUMS and the SBOM"
-	@echo "make sign          sign randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
-	@echo "                   and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional"
-	@echo "make manifests     winget and Scoop manifests for the release's zip: RELEASE_URL=https://..."
-	@echo "make clean         remove build/"
+	@echo "make all            build the native tool and its tests (build/native)"
+	@echo "make run            build the native tool and run it once: the last line is the number"
+	@echo "make test           the native suite, then the Windows suite under Wine when the cross tools are here"
+	@echo "make windows        cross-build randexit.exe and its tests (build/windows)"
+	@echo "make test-dynamic   the suite of the dynamically linked build (build/dynamic)"
+	@echo "make check-release  the build's own checks: clean copies of the tree built as a user would, reproducible"
+	@echo "make sanitize       the native suite under ASan and UBSan, then valgrind over the dynamic build"
+	@echo "make lint           clang-tidy and cppcheck over src/ and tests/, from each tree's compile commands"
+	@echo "make bench          start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
+	@echo "make package        the release in build/release: the .deb, the Windows zip, SHA256SUMS and the SBOM"
+	@echo "make sign           sign randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
+	@echo "                    and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional"
+	@echo "make manifests      winget and Scoop manifests for the release's zip: RELEASE_URL=https://..."
+	@echo "make clean          remove build/"
 	@echo "Fast loop: ctest --preset native -LE slow"
 
 all:
@@ -87,7 +79,7 @@ windows:
 ifneq ($(WINDOWS_MISSING),)
 	@echo "make windows: $(WINDOWS_MISSING)" >&2; exit 1
 endif
-	$(call configure,windows,cmake/clang-mingw-w64-x86_64.cmake)
+	$(call configure,windows)
 	$(CMAKE) --build --preset windows
 
 dynamic:
@@ -114,6 +106,19 @@ test-windows: windows
 test-dynamic: dynamic
 	$(CTEST) --preset dynamic
 
+# The checks of the build itself, which build whole copies of the tree and so
+# stay out of `make test`: a failed configure poisons nothing, a parallel make
+# in an awkward path gives the same release, two clean builds of the exe are
+# byte-identical.
+check-release: all
+	$(CTEST) --preset native-release-checks
+ifeq ($(WINDOWS_MISSING),)
+	$(MAKE) --no-print-directory windows
+	$(CTEST) --preset windows-release-checks
+else
+	@echo "check-release: the Windows checks skipped: $(WINDOWS_MISSING)"
+endif
+
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # valgrind's memcheck over the dynamically linked tool and unit tests.
 sanitize: dynamic
@@ -123,56 +128,55 @@ sanitize: dynamic
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/randexit
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/tests/randexit_unit_tests --gtest_brief=1
 
-# Project sources that lint reads: the native ones with the native build's
-# compile commands, src/windows with the cross target's headers.
-LINT_NATIVE = $(wildcard src/*.cpp src/posix/*.cpp) tests/compose_number_test.cpp tests/entropy_posix_test.cpp \
-	tests/fake_crypto_api.cpp tests/random_bytes_test.cpp
-LINT_WINDOWS = $(wildcard src/windows/*.cpp) src/random_bytes.cpp src/compose_number.cpp \
-	tests/crypto_api_constants_test.cpp tests/platform_random_test.cpp $(wildcard tests/windows/*.cpp)
-LINT_WINDOWS_FLAGS = --target=x86_64-w64-mingw32 -std=c++17 -Isrc -Isrc/windows -Itests -isystem /usr/src/googletest/googletest/include
-
+# clang-tidy over the project's own files of each tree's compile commands
+# (the Windows tree's with the cross compiler's clang-tidy, which knows its
+# target), and cppcheck over the native ones.
+LINT_FILES = '^$(CURDIR)/(src|tests)/'
 lint: all
-	printf '%s\n' $(LINT_NATIVE) | xargs -P "$$(nproc)" -n 1 $(CLANG_TIDY) -p build/native --quiet
+	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p build/native -quiet $(LINT_FILES)
 ifeq ($(WINDOWS_MISSING)$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,missing),)
-	printf '%s\n' $(LINT_WINDOWS) | xargs -P "$$(nproc)" -I{} $(CLANG_TIDY_WINDOWS) --quiet {} -- $(LINT_WINDOWS_FLAGS)
+	$(MAKE) --no-print-directory windows
+	$(RUN_CLANG_TIDY_WINDOWS) -clang-tidy-binary $(CLANG_TIDY_WINDOWS) -p build/windows -quiet $(LINT_FILES)
 else
-	@echo "lint: src/windows skipped: $(WINDOWS_MISSING) $(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.)"
+	@echo "lint: the Windows tree skipped: $(WINDOWS_MISSING) $(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.)"
 endif
-	cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ --inline-suppr \
+	cppcheck --quiet --error-exitcode=1 --std=c++17 --inline-suppr \
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
-		--library=googletest --library=posix \
-		-I src -I src/posix $(LINT_NATIVE)
+		--library=googletest --library=posix --project=build/native/compile_commands.json \
+		--file-filter='$(CURDIR)/src/*' --file-filter='$(CURDIR)/tests/*'
 
 # Speed and size against a no-libc floor and the tools users would pick
-# instead; not part of the tests. See docs/benchmarks.md.
+# instead; not part of the tests. See docs/benchmarks.md. The Windows floor is
+# built in the Windows tree, by its toolchain, where the cross tools are here.
 bench: all
+ifeq ($(WINDOWS_MISSING),)
+	$(MAKE) --no-print-directory windows
+	$(CMAKE) --build --preset windows --target bench_floor_windows
+endif
 	$(CMAKE) --build --preset native --target bench
 
-# The release in build/release: the .deb (from DEB_TREE), the Windows zip when
-# the cross tools are here, SHA256SUMS and the bill of materials. Each package
-# is first made in its own tree's packages/ folder.
+# The release in build/release: the .deb, the Windows zip when the cross tools
+# are here, SHA256SUMS and the bill of materials. Each package is first made
+# in its own tree's packages/ folder; only a musl tool is packaged, and cpack
+# says so where the native tool links glibc.
 package: all
-	@if [ "$(DEB_TREE)" = build/dynamic ]; then \
-	    echo "package: the native tool is statically linked with glibc; the .deb comes from build/dynamic"; \
-	    $(MAKE) --no-print-directory dynamic; \
-	fi
-	CPACK="$(CPACK)" packaging/cpack.sh . "$(DEB_TREE)" -G DEB
+	CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB
 ifeq ($(WINDOWS_MISSING),)
 	$(MAKE) --no-print-directory windows
 	CPACK="$(CPACK)" packaging/cpack.sh . build/windows -G ZIP
-	packaging/release.sh . $(RELEASE) "$(DEB_TREE)" build/windows
+	packaging/release.sh . $(RELEASE) build/native build/windows
 else
 	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
-	packaging/release.sh . $(RELEASE) "$(DEB_TREE)"
+	packaging/release.sh . $(RELEASE) build/native
 endif
 
 # Signs randexit.exe with Authenticode, verifies the signature, and rebuilds
 # the release around the signed copy; the build tree's exe stays unsigned.
+# The key's settings (PKCS12=, PASSWORD_FILE=, ...) reach sign.sh as make
+# exports every variable given on its command line.
 sign: package
-	PKCS12="$(PKCS12)" PASSWORD_FILE="$(PASSWORD_FILE)" PKCS11_MODULE="$(PKCS11_MODULE)" PKCS11_KEY="$(PKCS11_KEY)" \
-	    PKCS11_ENGINE="$(PKCS11_ENGINE)" CERTS="$(CERTS)" TIMESTAMP_URL="$(TIMESTAMP_URL)" CA_FILE="$(CA_FILE)" \
-	    CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
-	packaging/release.sh . $(RELEASE) "$(DEB_TREE)" build/windows build/windows/signed/randexit-*-win64.zip \
+	CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
+	packaging/release.sh . $(RELEASE) build/native build/windows build/windows/signed/randexit-*-win64.zip \
 	    build/windows/signed/randexit.exe
 	@if [ -n "$(RELEASE_URL)" ]; then packaging/manifests.py $(RELEASE) build/windows/project.json "$(RELEASE_URL)"; \
 	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi

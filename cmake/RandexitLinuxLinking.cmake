@@ -1,15 +1,14 @@
 # How the POSIX tool is linked, decided once and said at configure time:
-#   musl static-pie   where Debian's musl-tools and musl-dev are installed;
-#   glibc static-pie  otherwise, so that a fresh machine still builds and tests;
-#   dynamic           for sanitizers and valgrind, with RANDEXIT_STATIC=OFF, or
-#                     where the toolchain has no static-pie (macOS, some BSDs).
-# The unit tests always link the system's C library as usual.
-# randexit_link_tool(TARGET) applies the decision to the tool.
+#   musl static-pie  where Debian's musl-tools and musl-dev are installed for
+#                    the target: the shipped tool, and the only one packaged;
+#   glibc dynamic    everywhere else, and for the sanitizers and valgrind
+#                    (RANDEXIT_LIBC=glibc); never packaged.
+# The unit tests always link the system's C library as usual. A program
+# links the decision as the interface target randexit_libc, whose properties
+# RANDEXIT_LIBC (musl or glibc) and RANDEXIT_LINKING (static-pie or dynamic)
+# tell the tests and the benchmark what it is.
 
-set(RANDEXIT_TOOL_LIBC system)
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(RANDEXIT_TOOL_LIBC glibc)
-endif()
+set(RANDEXIT_TOOL_LIBC glibc)
 set(RANDEXIT_TOOL_LINKING dynamic)
 
 # Musl's files and GCC's parts of a link, for the musl build; each is searched
@@ -65,14 +64,11 @@ endif()
 
 if(RANDEXIT_SANITIZE)
     set(why "the sanitizers need their shared runtimes")
-elseif(NOT RANDEXIT_STATIC)
-    set(why "RANDEXIT_STATIC is OFF (valgrind cannot follow a static start-up)")
+elseif(RANDEXIT_LIBC STREQUAL "glibc")
+    set(why "RANDEXIT_LIBC is glibc (valgrind follows a dynamic start-up); such a build is never packaged")
 else()
     check_linker_flag(CXX -static-pie RANDEXIT_HAVE_STATIC_PIE)
-    set(musl_found FALSE)
-    if(NOT RANDEXIT_LIBC STREQUAL "glibc")
-        randexit_find_musl(musl_found)
-    endif()
+    randexit_find_musl(musl_found)
     if(musl_found AND RANDEXIT_HAVE_STATIC_PIE)
         set(RANDEXIT_TOOL_LIBC musl)
         set(RANDEXIT_TOOL_LINKING static-pie)
@@ -80,49 +76,37 @@ else()
     elseif(RANDEXIT_LIBC STREQUAL "musl")
         message(FATAL_ERROR "RANDEXIT_LIBC is musl, but musl was not found for this compiler "
                             "(Debian packages musl-tools and musl-dev, and GCC)")
-    elseif(RANDEXIT_HAVE_STATIC_PIE AND RANDEXIT_LIBC STREQUAL "glibc")
-        set(RANDEXIT_TOOL_LINKING static-pie)
-        set(why "RANDEXIT_LIBC asks for glibc")
-    elseif(RANDEXIT_HAVE_STATIC_PIE)
-        set(RANDEXIT_TOOL_LINKING static-pie)
-        set(why "musl (Debian packages musl-tools and musl-dev) is not installed; the shipped build uses it")
     else()
-        set(why "the toolchain cannot link static-pie")
+        set(why "musl (Debian packages musl-tools and musl-dev) is not installed; the shipped tool and its "
+                "package need it, so this build is not packaged")
     endif()
 endif()
 message(STATUS "randexit: the tool links ${RANDEXIT_TOOL_LIBC} ${RANDEXIT_TOOL_LINKING}: ${why}")
 
-# Applies the decision above to the tool's target, whose sources are its own.
-function(randexit_link_tool target)
-    if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
-        # GCC's recipe for a musl static-pie, spelt out, since musl-gcc has
-        # no -static-pie: musl's headers in place of glibc's, and musl's start
-        # files and libc in place of the driver's defaults.
-        # For C++, libstdc++'s headers first; its os_defines.h asks for
-        # glibc's version, which musl has none of.
-        list(TRANSFORM RANDEXIT_MUSL_INCLUDE_DIRS PREPEND "SHELL:-isystem " OUTPUT_VARIABLE isystem)
-        set(isystem_c ${isystem})
-        list(FILTER isystem_c EXCLUDE REGEX "/c\\+\\+/")
-        target_compile_options(${target} PRIVATE -nostdinc
-            "$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++;${isystem};-D__GLIBC_PREREQ(maj,min)=1>"
-            "$<$<COMPILE_LANGUAGE:C>:${isystem_c}>")
-        target_link_options(${target} PRIVATE -nostdlib ${RANDEXIT_MUSL_START_FILES})
-        # Link items, so that -static-pie follows CMake's own -pie (the driver
-        # obeys the last of them) and the end files follow the objects.
-        target_link_libraries(${target} PRIVATE -static-pie ${RANDEXIT_MUSL_END_FILES})
-    elseif(RANDEXIT_TOOL_LINKING STREQUAL "static-pie")
-        target_link_libraries(${target} PRIVATE randexit_fortify -static-pie)
-    else()
-        target_link_libraries(${target} PRIVATE randexit_fortify)
-        # GCC's own runtime libraries go in statically where the driver can,
-        # so that the tool needs the C library alone.
-        check_linker_flag(CXX "-static-libstdc++;-static-libgcc" RANDEXIT_LINKER_TAKES_STATIC_RUNTIME)
-        if(RANDEXIT_LINKER_TAKES_STATIC_RUNTIME)
-            target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
-        endif()
+add_library(randexit_libc INTERFACE)
+set_target_properties(randexit_libc PROPERTIES RANDEXIT_LIBC ${RANDEXIT_TOOL_LIBC} RANDEXIT_LINKING ${RANDEXIT_TOOL_LINKING})
+if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
+    # GCC's recipe for a musl static-pie, spelt out, since musl-gcc has
+    # no -static-pie: musl's headers in place of glibc's, and musl's start
+    # files and libc in place of the driver's defaults.
+    # For C++, libstdc++'s headers first; its os_defines.h asks for
+    # glibc's version, which musl has none of.
+    list(TRANSFORM RANDEXIT_MUSL_INCLUDE_DIRS PREPEND "SHELL:-isystem " OUTPUT_VARIABLE isystem)
+    set(isystem_c ${isystem})
+    list(FILTER isystem_c EXCLUDE REGEX "/c\\+\\+/")
+    target_compile_options(randexit_libc INTERFACE -nostdinc
+        "$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++;${isystem};-D__GLIBC_PREREQ(maj,min)=1>"
+        "$<$<COMPILE_LANGUAGE:C>:${isystem_c}>")
+    target_link_options(randexit_libc INTERFACE -nostdlib ${RANDEXIT_MUSL_START_FILES})
+    # Link items, so that -static-pie follows CMake's own -pie (the driver
+    # obeys the last of them) and the end files follow the objects.
+    target_link_libraries(randexit_libc INTERFACE -static-pie ${RANDEXIT_MUSL_END_FILES})
+else()
+    target_link_libraries(randexit_libc INTERFACE randexit_fortify)
+    # GCC's own runtime libraries go in statically where the driver can,
+    # so that the tool needs the C library alone.
+    check_linker_flag(CXX "-static-libstdc++;-static-libgcc" RANDEXIT_LINKER_TAKES_STATIC_RUNTIME)
+    if(RANDEXIT_LINKER_TAKES_STATIC_RUNTIME)
+        target_link_options(randexit_libc INTERFACE -static-libstdc++ -static-libgcc)
     endif()
-endfunction()
-
-# How the tool is linked, for `make package`, which takes the .deb from the
-# dynamic preset when this tree's tool is statically linked with glibc.
-file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/tool-linking" CONTENT "${RANDEXIT_TOOL_LIBC} ${RANDEXIT_TOOL_LINKING}\n")
+endif()

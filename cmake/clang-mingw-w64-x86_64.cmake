@@ -10,18 +10,37 @@ set(RANDEXIT_MINGW_TRIPLET x86_64-w64-mingw32)
 
 # Found before any language is enabled, so a machine without the tools stops
 # here with the packages to install, and no compiler test writes a half-made
-# cache that a later run would take for a good one.
+# cache that a later run would take for a good one. `cmake -P` on this file
+# only prints what is missing (nothing when all is here), for the Makefile.
 set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 llvm-19 g++-mingw-w64-x86-64-posix")
+set(missing "")
 foreach(tool IN ITEMS clang-19 clang++-19 ld.lld-19 llvm-windres-19 llvm-ar-19 llvm-ranlib-19)
     string(MAKE_C_IDENTIFIER "RANDEXIT_TOOL_${tool}" variable)
     find_program(${variable} ${tool})
     if(NOT ${variable})
-        message(FATAL_ERROR "${tool} is not installed; the Windows build needs the Debian packages ${RANDEXIT_WINDOWS_PACKAGES}")
+        list(APPEND missing ${tool})
     endif()
 endforeach()
 # The MinGW-w64 runtime and libstdc++ come from the GCC cross toolchain.
 if(NOT EXISTS "/usr/lib/gcc/${RANDEXIT_MINGW_TRIPLET}" OR NOT EXISTS "/usr/${RANDEXIT_MINGW_TRIPLET}/include/windows.h")
-    message(FATAL_ERROR "the MinGW-w64 runtime is not installed; the Windows build needs the Debian packages ${RANDEXIT_WINDOWS_PACKAGES}")
+    list(APPEND missing "the MinGW-w64 runtime")
+endif()
+if(missing)
+    list(LENGTH missing count)
+    list(JOIN missing ", " missing)
+    set(verb are)
+    if(count EQUAL 1)
+        set(verb is)
+    endif()
+    set(missing "${missing} ${verb} not installed; the Windows build needs the Debian packages ${RANDEXIT_WINDOWS_PACKAGES}")
+    if(CMAKE_SCRIPT_MODE_FILE)
+        message(NOTICE "${missing}")
+        return()
+    endif()
+    message(FATAL_ERROR "${missing}")
+endif()
+if(CMAKE_SCRIPT_MODE_FILE)
+    return()
 endif()
 
 set(CMAKE_C_COMPILER "${RANDEXIT_TOOL_clang_19}")
@@ -34,8 +53,10 @@ foreach(language IN ITEMS C CXX ASM)
     set(CMAKE_${language}_COMPILER_TARGET ${RANDEXIT_MINGW_TRIPLET})
 endforeach()
 set(CMAKE_RC_FLAGS_INIT "--target=${RANDEXIT_MINGW_TRIPLET}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld")
+# Every program carries libgcc and libstdc++ inside it, so it needs nothing but
+# the DLLs Windows ships.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -static")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${RANDEXIT_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

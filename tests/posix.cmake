@@ -1,38 +1,51 @@
-# The POSIX tool's tests beyond the unit suite. Included from tests/.
+# The POSIX tool's tests. Included from tests/.
 
 set(tool "$<TARGET_FILE:randexit>")
+get_target_property(tool_libc randexit_libc RANDEXIT_LIBC)
+get_target_property(tool_linking randexit_libc RANDEXIT_LINKING)
+
+# The CryptoAPI session, built natively over the tests' own declarations of
+# the platform's types (unit/native), so that its fault matrix runs here too.
+add_library(randexit_native_session OBJECT "${PROJECT_SOURCE_DIR}/src/windows/random_bytes.cpp")
+target_include_directories(randexit_native_session PUBLIC
+    "${CMAKE_CURRENT_SOURCE_DIR}/unit/native" "${PROJECT_SOURCE_DIR}/src/windows")
+target_link_libraries(randexit_native_session
+    PUBLIC randexit_shared
+    PRIVATE randexit_warnings randexit_tool_flags randexit_hardening randexit_fortify)
+target_sources(randexit_unit_tests PRIVATE unit/entropy_posix_test.cpp)
+target_link_libraries(randexit_unit_tests PRIVATE randexit_native_session)
+gtest_discover_tests(randexit_unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "unit")
 
 # The release tooling's reading of link records and copyright files.
 if(Python3_Interpreter_FOUND)
-    add_test(NAME unit.packaging COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.py")
+    add_test(NAME unit.packaging COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/unit/packaging_test.py")
     set_tests_properties(unit.packaging PROPERTIES LABELS unit)
 endif()
 
 # End-to-end cases of the built tool, one CTest test each.
 foreach(case IN ITEMS output-format quiet-stderr ignores-arguments-and-environment dev-full closed-stdout
-                      closed-pipe)
-    add_script_test("e2e.${case}" e2e_posix.sh LABELS e2e ARGS "${tool}" "${case}")
+                      closed-pipe shape-of-200-runs)
+    add_script_test("e2e.${case}" e2e/e2e_posix.sh LABELS e2e ARGS "${tool}" "${case}")
 endforeach()
-add_script_test(e2e.shape-of-200-runs e2e_posix.sh LABELS e2e ARGS "${tool}" shape-of-200-runs)
 
 # Faults injected into the real binary from outside; each skips with its
 # reason where strace or mount namespaces are missing.
 foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom enosys-and-no-file-opens
                       enosys-then-eintr-on-read enosys-then-short-reads eio-on-stdout-write
                       eio-on-stdout-close regular-file-at-dev-urandom)
-    add_script_test("faults.${case}" faults_posix.sh LABELS e2e ARGS "${tool}" "${case}")
+    add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e ARGS "${tool}" "${case}")
 endforeach()
 
 # A sanitizer runtime opens and writes files of its own, so only the tool as
 # shipped is audited and checked for its hardening.
 if(NOT RANDEXIT_SANITIZE)
-    add_script_test(audit.one-run audit_posix.sh LABELS e2e ARGS "${tool}" "$<TARGET_OBJECTS:randexit>")
-    add_script_test(hardening.elf hardening_elf.sh LABELS e2e
-                    ARGS "${tool}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${RANDEXIT_TOOL_LIBC}"
-                         "${RANDEXIT_TOOL_LINKING}" "${PROJECT_VERSION}" "$<TARGET_OBJECTS:randexit>")
+    add_script_test(audit.one-run e2e/audit_posix.sh LABELS e2e ARGS "${tool}" "$<TARGET_OBJECTS:randexit>")
+    add_script_test(hardening.elf e2e/hardening_elf.sh LABELS e2e
+                    ARGS "${tool}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${tool_libc}"
+                         "${tool_linking}" "${PROJECT_VERSION}" "$<TARGET_OBJECTS:randexit>")
 endif()
 
-add_script_test(load.1000-runs-16-at-a-time load_posix.sh LABELS e2e slow ARGS "${tool}")
+add_script_test(load.1000-runs-16-at-a-time e2e/load_posix.sh LABELS e2e slow ARGS "${tool}")
 
 if(RANDEXIT_SANITIZE)
     # A finding must fail a test even where the test expects exit status 1.
@@ -48,22 +61,27 @@ if(RANDEXIT_SANITIZE)
             "ASAN_OPTIONS=exitcode=86:detect_leaks=${detect_leaks};UBSAN_OPTIONS=halt_on_error=1:exitcode=86:print_stacktrace=1")
     endforeach()
 else()
-    # Packaging: install rules, the manual page, the .deb.
-    add_script_test(docs.man-page-lint man_lint.sh LABELS e2e ARGS "${PROJECT_SOURCE_DIR}/docs/randexit.1")
-    add_script_test(package.install-rules install_check.sh LABELS e2e
-                    ARGS "${CMAKE_COMMAND}" "${PROJECT_BINARY_DIR}")
-    foreach(check IN ITEMS deb lintian)
-        add_script_test(package.${check} package_check.sh LABELS e2e
-                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}"
-                             "${RANDEXIT_TOOL_LIBC}" "${RANDEXIT_TOOL_LINKING}")
+    # Packaging: install rules, the manual page, the .deb, or its refusal
+    # where the tool is not the musl one that ships.
+    add_script_test(docs.man-page-lint packaging/man_lint.sh LABELS packaging
+                    ARGS "${PROJECT_SOURCE_DIR}/docs/randexit.1")
+    add_script_test(package.install-rules packaging/install_check.sh LABELS packaging
+                    ARGS "${CMAKE_COMMAND}" "${PROJECT_BINARY_DIR}" "${tool_libc}")
+    if(tool_libc STREQUAL "musl")
+        set(deb_checks deb lintian)
+    else()
+        set(deb_checks refused)
+    endif()
+    foreach(check IN LISTS deb_checks)
+        add_script_test(package.${check} packaging/package_check.sh LABELS packaging
+                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}")
     endforeach()
 endif()
 
-# The build as a user meets it, in copies of the source tree; slow, and made
-# once, by the native preset's tree.
-if(RANDEXIT_BUILD_CHECKS)
-    foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages without-musl)
-        add_script_test("build.${case}" build_checks.sh LABELS build slow ARGS "${case}" "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")
-        set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)
-    endforeach()
-endif()
+# The build as a user meets it, in copies of the source tree: `make
+# check-release` runs them (label build), `make test` does not.
+foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages)
+    add_script_test("build.${case}" build/build_checks.sh LABELS build slow
+                    ARGS "${case}" "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")
+    set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)
+endforeach()

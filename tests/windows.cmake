@@ -3,9 +3,29 @@
 
 set(exe "$<TARGET_FILE:randexit>")
 
+# The unit suite, with the CryptoAPI session over Wine's real CryptoAPI and
+# the values it passes held to Windows' own headers.
+target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_random_test.cpp)
+# libstdc++'s exception support, which GoogleTest uses, needs winpthread.
+target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_hardening)
+
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 wine_run)
     list(GET CMAKE_CROSSCOMPILING_EMULATOR 1 wine_prefix)
+    # One Wine prefix and one wineserver for the whole suite, made ready once
+    # before the first test that runs a Windows program and stopped after the
+    # last. The server and Wine's own system processes are started here, with
+    # no test's output pipe, so that none of them keeps a test waiting.
+    add_test(NAME windows.wine-start COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.sh" start
+                                             "${wine_run}" "${wine_prefix}")
+    add_test(NAME windows.wine-stop COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.sh" stop
+                                            "${wine_run}" "${wine_prefix}")
+    set_tests_properties(windows.wine-start PROPERTIES FIXTURES_SETUP wine LABELS windows TIMEOUT 600)
+    set_tests_properties(windows.wine-stop PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
+    # The first listing of the unit tests may also make the Wine prefix, which
+    # takes a while on a small machine.
+    gtest_discover_tests(randexit_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600
+                         PROPERTIES LABELS "unit;windows" FIXTURES_REQUIRED wine)
     # Helpers, hardened as the tool is, so that what they show holds for it:
     # a program that ends abnormally in the way it is asked to, and one that
     # reports its stack guard.
@@ -39,16 +59,16 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
 
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
     foreach(case IN ITEMS errorlevel-carries-numbers ignores-arguments provider-disabled readme-examples)
-        add_script_test("e2e.windows.${case}" e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
+        add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
-    set_tests_properties(e2e.windows.errorlevel-carries-numbers PROPERTIES LABELS e2e windows slow)
-    add_script_test(e2e.windows.stack-guard-differs-per-run e2e_windows.sh LABELS e2e windows
+    set_tests_properties(e2e.windows.errorlevel-carries-numbers PROPERTIES LABELS "e2e;windows;slow")
+    add_script_test(e2e.windows.stack-guard-differs-per-run windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} stack-guard-differs-per-run "$<TARGET_FILE:stack_guard>")
-    add_script_test(e2e.windows.version-resource e2e_windows.sh LABELS e2e windows
+    add_script_test(e2e.windows.version-resource windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} version-resource "$<TARGET_FILE:version_probe>" "${PROJECT_VERSION}")
     # Each way a Windows program can end abnormally, seen from a batch file.
     foreach(how IN ITEMS stack-overrun abort terminate pure-virtual-call access-violation illegal-instruction)
-        add_script_test("e2e.windows.abnormal-end.${how}" e2e_windows.sh LABELS e2e windows
+        add_script_test("e2e.windows.abnormal-end.${how}" windows/e2e_windows.sh LABELS e2e windows
                         ARGS ${batch_args} abnormal-end "$<TARGET_FILE:abnormal_end>" "${how}")
     endforeach()
     # The DLLs Wine loads during CryptAcquireContextW, and ADVAPI32, which
@@ -56,35 +76,30 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     # file name, since a full path is never searched for.
     foreach(name IN LISTS planted_names)
         if(NOT name STREQUAL "rsaenh")
-            add_script_test("e2e.windows.planted-dll.${name}" e2e_windows.sh LABELS e2e windows
+            add_script_test("e2e.windows.planted-dll.${name}" windows/e2e_windows.sh LABELS e2e windows
                             ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_${name}>" "$<TARGET_FILE:plant_control>")
         endif()
     endforeach()
-    add_script_test(package.sign sign_check.sh LABELS windows
+    add_script_test(package.sign packaging/sign_check.sh LABELS packaging windows
                     ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${wine_run}" "${wine_prefix}")
-    add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path e2e_windows.sh LABELS e2e windows
+    add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_rsaenh>" "$<TARGET_FILE:plant_control>"
                          bare-image-path)
-    # One batch file at a time: with several cmd.exe running at once under
-    # load, Wine's cmd now and then fails to start a program at all (it says
-    # it cannot recognise it, status 9009), seen in the planting tests and in
-    # the hundred-run loop alike.
     get_property(windows_tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS windows_tests)
         if(test MATCHES "^(e2e\\.windows\\.|package\\.sign$)")
-            set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK wine-cmd)
+            set_tests_properties("${test}" PROPERTIES FIXTURES_REQUIRED wine)
         endif()
     endforeach()
 endif()
 
-add_script_test(pe.hardening-imports-resources pe_check.sh LABELS windows
+add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
                 ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}"
                      "$<TARGET_OBJECTS:randexit>")
-if(CMAKE_TOOLCHAIN_FILE)
-    add_script_test(pe.reproducible reproducible_build.sh LABELS windows slow
-                    ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
-endif()
-add_script_test(package.manifests manifests_check.sh LABELS windows
+# `make check-release` runs it (label build), `make test` does not.
+add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
+                ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
+add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
                 ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
-add_script_test(package.zip package_check.sh LABELS windows
+add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
                 ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}")

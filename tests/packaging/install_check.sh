@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# `cmake --install` honours the prefix and DESTDIR: install_check.sh CMAKE BUILD-DIR
+# `cmake --install` honours the prefix and DESTDIR: install_check.sh CMAKE BUILD-DIR LIBC
+# LIBC is the C library the tree's tool links, musl or glibc.
 set -u
 
 cmake=$1
 build=$2
-source "$(dirname "$0")/common.sh"
+libc=$3
+source "$(dirname "$0")/../common.sh"
 
 want="bin/randexit
 share/doc/randexit/README.md
@@ -12,8 +14,8 @@ share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 share/doc/randexit/changelog.gz
 share/doc/randexit/copyright
 share/man/man1/randexit.1.gz"
-# Lintian's overrides come with a static-pie tool, which it misreads.
-if [[ -n $(find "$build/docs" -name lintian-overrides 2>/dev/null) ]]; then
+# Lintian's overrides come with the musl static-pie tool, which it misreads.
+if [[ $libc == musl ]]; then
     want=$(sort <<<"$want"$'\n'"share/lintian/overrides/randexit")
 fi
 

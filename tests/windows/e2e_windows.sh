@@ -10,7 +10,7 @@ prefix=$3
 case_name=$4
 shift 4
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/../common.sh"
 source "$here/wine_batch.sh"
 
 # Checks COUNT statuses in "out": all well-formed numbers, and nothing written.
@@ -36,12 +36,12 @@ check_draws() {
 exe_w=$(windows_path "$exe")
 case $case_name in
 errorlevel-carries-numbers)
-    batch "$(windows_path "$here/windows/draws.bat")" "$exe_w" 100 \
+    batch "$(windows_path "$here/draws.bat")" "$exe_w" 100 \
         "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")"
     check_draws 100
     ;;
 ignores-arguments)
-    batch "$(windows_path "$here/windows/draws.bat")" "$exe_w" 10 \
+    batch "$(windows_path "$here/draws.bat")" "$exe_w" 10 \
         "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")" /? --help 42
     check_draws 10
     ;;
@@ -55,7 +55,7 @@ provider-disabled)
     ;;
 readme-examples)
     # The README's batch files, run from a folder that holds randexit.exe.
-    cp "$exe" "$here/../examples/take-number.bat" "$here/../examples/loop.bat" "$work/"
+    cp "$exe" "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$work/"
     cd "$work" || fail "no work folder"
     batch take-number.bat
     ((batch_status == 0)) || fail "take-number.bat exited $batch_status"

@@ -16,7 +16,7 @@ batch() {
 # Runs EXE [ARGUMENT...] once through status.bat; leaves its %ERRORLEVEL% in
 # "status", and fails unless "if %ERRORLEVEL% LSS 0" judged it rightly.
 status_of() {
-    batch "$(windows_path "$wine_batch_dir/windows/status.bat")" "$@"
+    batch "$(windows_path "$wine_batch_dir/status.bat")" "$@"
     ((batch_status == 0)) || fail "cmd exited $batch_status: $(cat "$work/batch.err")"
     [[ $out =~ ^status\ (-?[0-9]+)$'\n'(negative|not-negative)$ ]] || fail "status.bat printed: $out"
     status=${BASH_REMATCH[1]}

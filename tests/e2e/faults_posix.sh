@@ -6,7 +6,7 @@ set -u
 
 binary=$1
 case_name=$2
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 linux_only "strace and its fault injection are Linux's"
 command -v strace >/dev/null || skip "strace is not installed"

@@ -8,13 +8,13 @@ cpack=$2
 wine_run=$3
 prefix=$4
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
-source "$here/wine_batch.sh"
+source "$here/../common.sh"
+source "$here/../windows/wine_batch.sh"
 
 command -v osslsigncode >/dev/null || skip "osslsigncode (Debian package osslsigncode) is not installed"
 command -v openssl >/dev/null || skip "openssl is not installed"
 exe=$tree/randexit.exe
-sign() { CPACK=$cpack "$here/../packaging/sign.sh" "$here/.." "$tree" "$@"; }
+sign() { CPACK=$cpack "$here/../../packaging/sign.sh" "$here/../.." "$tree" "$@"; }
 
 # The throwaway CA and a code-signing certificate it issued, in a PKCS#12 file
 # whose password is in a file.

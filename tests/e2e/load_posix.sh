@@ -4,7 +4,7 @@
 set -u
 
 binary=$1
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 runs=1000
 
 seq "$runs" | xargs -P 16 -I{} sh -c '"$1" >"$2/{}.out" 2>"$2/{}.err"; echo $? >"$2/{}.status"' _ "$binary" "$work"

@@ -1,9 +1,10 @@
 #pragma once
 
-// crypto_api_types.h is picked by the build: the platform's headers on
-// Windows, our own declarations elsewhere, where the session is built only
-// for its tests.
-#include "crypto_api_types.h"
+// The build picks crypto_api_types.h from its include path, never from this
+// folder first: the platform's headers for the tool, and the tests' own
+// declarations (tests/unit/native) where the session is built natively for
+// its fault matrix.
+#include <crypto_api_types.h>
 
 // The platform calls the random byte source makes, one slot per call, so that
 // tests can pass a scripted table and the tool passes the platform's own.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The types and values of the Windows CryptoAPI that the random byte source
+// The types and values of the Windows CryptoAPI that the CryptoAPI session
 // uses, with Windows' names and values, so that the session and its fault
-// matrix build and run natively over a scripted table. Nothing here
-// implements the calls: the POSIX tool reads the kernel's generator directly.
+// matrix build and run natively over a scripted table. Only the tests use
+// them; nothing here implements the calls.
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@ set -u
 cmake=$1
 source_dir=$2
 toolchain=$3
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 for tree in first "second tree"; do
     log="$work/$tree.log"

@@ -4,7 +4,7 @@ set -u
 
 binary=$1
 case_name=$2
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 case $case_name in
 output-format)

@@ -18,7 +18,7 @@ case_name=$1
 source_dir=$2
 cmake=$3
 tools=(CMAKE="$cmake" CTEST="$(dirname "$cmake")/ctest" CPACK="$(dirname "$cmake")/cpack")
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 # A copy of the source tree as a clone would hold it: the files git tracks,
 # and those not yet added that it does not ignore.
@@ -90,7 +90,7 @@ parallel-make-reproducible-packages)
     (cd "$release" && sha256sum --quiet -c SHA256SUMS) || flag "sha256sum -c SHA256SUMS fails"
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
-    python3 "$(dirname "$0")/sbom_check.py" "$release" || flag "the bill of materials, above"
+    python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
     ;;
 without-musl)
     copy_sources "$work/src"

@@ -8,20 +8,20 @@ tree=$1
 cpack=$2
 schemas=$3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/../common.sh"
 
 python=$(command -v python3) || skip "python3 is not installed"
 ajv=${AJV:-$(command -v ajv)} || skip "ajv-cli is not installed (npm install -g ajv-cli)"
 url=https://example.org/randexit
 
 mkdir "$work/release"
-CPACK=$cpack "$here/../packaging/cpack.sh" "$here/.." "$tree" -G ZIP -B "$work/zip" >"$work/cpack.log" 2>&1 ||
+CPACK=$cpack "$here/../../packaging/cpack.sh" "$here/../.." "$tree" -G ZIP -B "$work/zip" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$work/cpack.log")"
 cp "$work"/zip/randexit-*-win64.zip "$work/release/"
 zip=$(echo "$work"/release/randexit-*-win64.zip)
-"$python" "$here/../packaging/manifests.py" "$work/release" "$tree/project.json" "$url" >"$work/manifests.log" 2>&1 ||
+"$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "$url" >"$work/manifests.log" 2>&1 ||
     fail "manifests.py: $(cat "$work/manifests.log")"
-"$python" "$here/../packaging/manifests.py" "$work/release" "$tree/project.json" "ftp://example.org" >/dev/null 2>&1 &&
+"$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "ftp://example.org" >/dev/null 2>&1 &&
     flag "manifests.py took an address that is not http or https"
 winget=$work/release/manifests/winget
 scoop=$work/release/manifests/scoop/randexit.json

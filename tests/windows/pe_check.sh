@@ -12,7 +12,7 @@ compile_commands=$3
 nm=$4
 shift 4
 objects=("$@")
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 # Debian's interpreter, which has Debian's pefile, not a version manager's.
 python=/usr/bin/python3

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning: man_lint.sh PAGE
 set -u
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 page=$1
 if command -v mandoc >/dev/null; then

@@ -9,7 +9,7 @@ set -u
 
 binary=$1
 shift
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../common.sh"
 
 for object in "$@"; do
     symbols=$(nm -u "$object") || fail "nm cannot read $object"

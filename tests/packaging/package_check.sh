@@ -1,44 +1,42 @@
 #!/usr/bin/env bash
 # Builds a package from a build tree, the way `make package` does, and checks it:
-#   package_check.sh deb BUILD-DIR VERSION CPACK LIBC LINKING
-#   package_check.sh lintian BUILD-DIR VERSION CPACK LIBC LINKING
-#   package_check.sh zip BUILD-DIR VERSION CPACK
-# LIBC and LINKING say how the tree's tool is linked (musl or glibc,
-# static-pie or dynamic); a static glibc tool must not be packaged at all.
+#   package_check.sh deb|lintian|refused|zip BUILD-DIR VERSION CPACK
+#   deb, lintian  the .deb of a tree whose tool is the musl static-pie one
+#   refused       a tree whose tool links glibc makes no .deb, and says why
+#   zip           the Windows zip
 set -u
 
 kind=$1
 build=$2
 version=$3
 cpack=$4
-libc=${5:-}
-linking=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/../common.sh"
 # The cmake beside the cpack that configured the tree.
 cmake=$(dirname "$cpack")/cmake
 
 # Packages the tree into $work with GENERATOR; leaves cpack's status and log.
 package() {
-    CPACK=$cpack "$here/../packaging/cpack.sh" "$here/.." "$build" -G "$1" -B "$work" >"$work/cpack.log" 2>&1
+    CPACK=$cpack "$here/../../packaging/cpack.sh" "$here/../.." "$build" -G "$1" -B "$work" >"$work/cpack.log" 2>&1
     cpack_status=$?
 }
 
 case $kind in
+refused)
+    package DEB
+    ((cpack_status != 0)) || fail "a tool that links glibc was packaged"
+    grep -q 'randexit: no package is made: packaging needs musl' "$work/cpack.log" ||
+        fail "no reason given: $(cat "$work/cpack.log")"
+    compgen -G "$work/*.deb" >/dev/null && fail "a .deb was left behind"
+    finish
+    echo "ok: a tool linked with glibc is not packaged, and cpack says why"
+    exit 0
+    ;;
 deb | lintian)
     linux_only "a .deb is a Debian package"
     command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
     [[ $kind == lintian ]] && { command -v lintian >/dev/null || skip "lintian is not installed"; }
     package DEB
-    if [[ $libc == glibc && $linking == static-pie ]]; then
-        # Debian Policy forbids binaries statically linked with glibc.
-        ((cpack_status != 0)) || fail "a static glibc tool was packaged"
-        grep -q 'Debian Policy forbids' "$work/cpack.log" || fail "no reason given: $(cat "$work/cpack.log")"
-        compgen -G "$work/*.deb" >/dev/null && fail "a .deb was left behind"
-        finish
-        echo "ok: a tool statically linked with glibc is refused, with the reason"
-        exit 0
-    fi
     ((cpack_status == 0)) || { cat "$work/cpack.log"; fail "cpack failed"; }
     arch=$(dpkg --print-architecture)
     deb=$work/randexit_${version}_${arch}.deb
@@ -59,10 +57,10 @@ deb | lintian)
 -rw-r--r-- ./usr/share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 -rw-r--r-- ./usr/share/doc/randexit/changelog.gz
 -rw-r--r-- ./usr/share/doc/randexit/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/randexit
 -rw-r--r-- ./usr/share/man/man1/randexit.1.gz
 LIST
     )
-    [[ $linking == static-pie ]] && want=$(sort <<<"$want"$'\n''-rw-r--r-- ./usr/share/lintian/overrides/randexit')
     [[ $files == "$want" ]] || flag "files in the package:"$'\n'"$files"
     dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print}' | grep . && flag "folders not 0755"
     dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && flag "files not owned by root"
@@ -75,15 +73,10 @@ LIST
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || flag "Maintainer: $(field Maintainer)"
     [[ $(field Description | wc -l) -ge 3 ]] || flag "no long description: $(field Description)"
     description=$(field Description | tr -s ' \n' '  ')
-    if [[ $linking == dynamic ]]; then
-        [[ $(field Depends) =~ (^|, )libc6( |,|$) ]] || flag "a dynamically linked tool that does not depend on libc6: '$(field Depends)'"
-        [[ $description =~ statically ]] && flag "a dynamically linked tool described as static: $description"
-    else
-        [[ -z $(field Depends) ]] || flag "a static tool that depends on: $(field Depends)"
-        # The source packages of the static libraries built into it, as Debian records them.
-        [[ $(field Static-Built-Using) =~ (^|, )$libc\ \(=\ [^\)]+\) ]] || flag "Static-Built-Using does not name $libc: '$(field Static-Built-Using)'"
-        [[ $description =~ statically\ linked\ with\ $libc ]] || flag "description: $description"
-    fi
+    [[ -z $(field Depends) ]] || flag "a static tool that depends on: $(field Depends)"
+    # The source packages of the static libraries built into it, as Debian records them.
+    [[ $(field Static-Built-Using) =~ (^|, )musl\ \(=\ [^\)]+\) ]] || flag "Static-Built-Using does not name musl: '$(field Static-Built-Using)'"
+    [[ $description =~ statically\ linked\ with\ musl ]] || flag "description: $description"
 
     dpkg-deb -x "$deb" "$work/root"
     number=$("$work/root/usr/bin/randexit") || flag "the packaged tool exited $?"
@@ -93,10 +86,8 @@ LIST
     head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
         flag "the copyright file is not machine-readable"
     gzip -dc "$doc/THIRD-PARTY-NOTICES.txt.gz" >"$work/notices" || flag "the notices are not valid gzip"
-    if [[ $linking != dynamic ]]; then
-        grep -q "^$libc " "$work/notices" || flag "the notices do not name $libc"
-        grep -q "$libc" "$doc/copyright" || flag "the copyright file does not say that $libc is linked in"
-    fi
+    grep -q "^musl " "$work/notices" || flag "the notices do not name musl"
+    grep -q "musl" "$doc/copyright" || flag "the copyright file does not say that musl is linked in"
     ;;
 zip)
     package ZIP

@@ -1,0 +1,65 @@
+# The POSIX tool's install rules and its .deb. Only a musl static-pie tool is
+# packaged: it needs nothing at run time, and Debian's Static-Built-Using
+# names the musl it holds. Included from src/posix/CMakeLists.txt.
+
+randexit_package_tool(randexit "${link_record}")
+
+install(TARGETS randexit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Manual pages, changelogs and long documents are kept compressed, as man
+# and Debian expect; -n keeps the file's name and time out, so that builds
+# stay reproducible.
+find_program(RANDEXIT_GZIP gzip REQUIRED)
+set(compressed "")
+foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/docs/randexit.1" "${PROJECT_SOURCE_DIR}/docs/changelog")
+    get_filename_component(name "${document}" NAME)
+    add_custom_command(
+        OUTPUT "${PROJECT_BINARY_DIR}/docs/${name}.gz"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/docs"
+        COMMAND "${RANDEXIT_GZIP}" -9nc "${document}" > "${PROJECT_BINARY_DIR}/docs/${name}.gz"
+        DEPENDS "${document}"
+        VERBATIM)
+    list(APPEND compressed "${PROJECT_BINARY_DIR}/docs/${name}.gz")
+endforeach()
+install(FILES "${PROJECT_BINARY_DIR}/docs/randexit.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${PROJECT_BINARY_DIR}/docs/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(Python3_Interpreter_FOUND)
+    set(notices_gz "${PROJECT_BINARY_DIR}/docs/THIRD-PARTY-NOTICES.txt.gz")
+    set(copyright "${PROJECT_BINARY_DIR}/docs/copyright")
+    add_custom_command(
+        OUTPUT "${notices_gz}" "${copyright}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/docs"
+        COMMAND "${RANDEXIT_GZIP}" -9nc "${RANDEXIT_NOTICES}" > "${notices_gz}"
+        COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
+                "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
+        DEPENDS "${RANDEXIT_NOTICES}" "${PROJECT_SOURCE_DIR}/LICENSE"
+                "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
+        VERBATIM)
+    list(APPEND compressed "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
+    install(FILES "${notices_gz}" "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
+    # Lintian's overrides for what it misreads in a static-pie musl tool, each with its reason.
+    install(FILES "${RANDEXIT_PACKAGING_DIR}/lintian-overrides"
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME randexit)
+else()
+    set(RANDEXIT_PACKAGE_REFUSAL "packaging needs musl (Debian packages musl-tools and musl-dev): the .deb ships "
+                                 "the musl static-pie tool, which needs nothing at run time, and this tree's tool "
+                                 "links glibc dynamically")
+endif()
+add_custom_target(randexit_package_files ALL DEPENDS ${compressed})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# CPack puts the summary in front as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "randexit draws eight bytes from the kernel's cryptographic random generator
+and prints a decimal number of at most nine digits composed from the first
+four. Its code reads no arguments, environment or files, and a failed draw is
+a failing exit status, never a number. The binary is statically
+linked with musl and needs no runtime.")
+# What the binary holds of other source packages, from its link record.
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebStaticBuiltUsing.cmake")
+randexit_include_cpack()

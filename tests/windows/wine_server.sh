@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Windows suite's Wine, set up once for all its tests and taken down after
+# them (a CTest fixture): wine_server.sh start|stop WINE-RUN PREFIX
+#   start  makes the prefix if it is new, starts a persistent wineserver and
+#          Wine's own system processes (services, winedevice, explorer), all
+#          with their standard streams on /dev/null: a process that inherits a
+#          test's output pipe keeps CTest waiting on that test until it ends;
+#   stop   ends the server and everything it runs.
+set -u
+
+action=$1
+wine_run=$2
+prefix=$3
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+
+case $action in
+start)
+    # wine-run.sh makes the prefix on first use; a server left from an
+    # earlier run is waited for, since a second one cannot start.
+    if [[ ! -f $prefix/.ready ]]; then
+        "$wine_run" "$prefix" cmd /c exit 0 </dev/null >"$prefix.start.log" 2>&1 ||
+            { cat "$prefix.start.log"; echo "FAIL: Wine cannot make the prefix $prefix" >&2; exit 1; }
+    fi
+    wineserver -w
+    wineserver -p </dev/null >"$prefix.start.log" 2>&1 ||
+        { cat "$prefix.start.log"; echo "FAIL: wineserver -p" >&2; exit 1; }
+    "$wine_run" "$prefix" cmd /c exit 0 </dev/null >"$prefix.start.log" 2>&1 ||
+        { cat "$prefix.start.log"; echo "FAIL: Wine cannot run cmd under the persistent server" >&2; exit 1; }
+    echo "ok: $prefix ready, its wineserver and system processes running"
+    ;;
+stop)
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    echo "ok: the wineserver of $prefix stopped"
+    ;;
+*)
+    echo "FAIL: unknown action $action" >&2
+    exit 1
+    ;;
+esac

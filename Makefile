@@ -131,7 +131,7 @@ sanitize: dynamic
 # clang-tidy over the project's own files of each tree's compile commands
 # (the Windows tree's with the cross compiler's clang-tidy, which knows its
 # target), and cppcheck over the native ones.
-LINT_FILES = '^$(CURDIR)/(src|tests)/'
+LINT_FILES = '^$(CURDIR)/(src|tests)/.*\.(c|cpp)$$'
 lint: all
 	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p build/native -quiet $(LINT_FILES)
 ifeq ($(WINDOWS_MISSING)$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,missing),)
@@ -143,7 +143,7 @@ endif
 	cppcheck --quiet --error-exitcode=1 --std=c++17 --inline-suppr \
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
 		--library=googletest --library=posix --project=build/native/compile_commands.json \
-		--file-filter='$(CURDIR)/src/*' --file-filter='$(CURDIR)/tests/*'
+		--file-filter='src/*' --file-filter='tests/*'
 
 # Speed and size against a no-libc floor and the tools users would pick
 # instead; not part of the tests. See docs/benchmarks.md. The Windows floor is

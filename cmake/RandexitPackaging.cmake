@@ -5,7 +5,20 @@
 
 include(GNUInstallDirs)
 
+# The release tooling reads Debian's copyright files with python3-debian, so
+# it runs under Debian's interpreter, not whatever python3 comes first on PATH.
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 COMPONENTS Interpreter)
+set(RANDEXIT_PACKAGING_PYTHON FALSE)
+if(Python3_Interpreter_FOUND)
+    execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import debian.copyright"
+                    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+        set(RANDEXIT_PACKAGING_PYTHON TRUE)
+    endif()
+endif()
 set(RANDEXIT_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 
 set(CPACK_PACKAGE_NAME randexit)
@@ -46,7 +59,7 @@ macro(randexit_package_tool program_file link_record)
 }
 ]=])
     set(RANDEXIT_NOTICES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt")
-    if(Python3_Interpreter_FOUND)
+    if(RANDEXIT_PACKAGING_PYTHON)
         add_custom_command(
             OUTPUT "${RANDEXIT_NOTICES}"
             COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_LINK_RECORD}"
@@ -56,7 +69,7 @@ macro(randexit_package_tool program_file link_record)
             VERBATIM)
     else()
         # A package without its notices may not be redistributed, so none is made.
-        set(RANDEXIT_PACKAGE_REFUSAL "python3 is needed to write the third-party notices")
+        set(RANDEXIT_PACKAGE_REFUSAL "python3 and python3-debian are needed to write the third-party notices")
     endif()
 endmacro()
 

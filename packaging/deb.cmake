@@ -23,7 +23,7 @@ foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/docs/randexit.1" "${PROJECT_SOU
 endforeach()
 install(FILES "${PROJECT_BINARY_DIR}/docs/randexit.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${PROJECT_BINARY_DIR}/docs/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(Python3_Interpreter_FOUND)
+if(RANDEXIT_PACKAGING_PYTHON)
     set(notices_gz "${PROJECT_BINARY_DIR}/docs/THIRD-PARTY-NOTICES.txt.gz")
     set(copyright "${PROJECT_BINARY_DIR}/docs/copyright")
     add_custom_command(

@@ -17,40 +17,44 @@ import re
 import subprocess
 import sys
 
+try:
+    from debian import copyright as dep5
+except ImportError:
+    sys.exit("randexit: the release tooling reads copyright files with python3-debian (Debian package "
+             "python3-debian), under Debian's /usr/bin/python3")
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import linkage  # noqa: E402
 
 _SOURCE_PATH = re.compile(rb"\./([\w./+-]+\.(?:c|cc|cpp|S|s))\b")
-# Folders of other processors' sources, as C libraries lay them out
-# (src/string/arm/memcpy.S): never code of an x86-64 link.
-_OTHER_ARCHITECTURES = {"aarch64", "arm", "i386", "loongarch64", "m68k", "microblaze", "mips", "mips64", "mipsn32",
-                        "or1k", "powerpc", "powerpc64", "riscv32", "riscv64", "s390x", "sh", "x32"}
+# Folders of processors' own sources, as C libraries lay them out
+# (src/string/arm/memcpy.S): code of a link for one of them only.
+_PROCESSOR_FOLDERS = {"aarch64", "arm", "i386", "loongarch64", "m68k", "microblaze", "mips", "mips64", "mipsn32",
+                      "or1k", "powerpc", "powerpc64", "riscv32", "riscv64", "s390x", "sh", "x32", "x86_64"}
+# The processor of a GNU triplet in a library's path (/usr/lib/aarch64-linux-musl/libc.a).
+_TRIPLET = re.compile(r"/(x86_64|aarch64|arm|i[3-6]86)[-\w]*?-(?:linux|w64)-")
 
 
 def parse_dep5(text):
-    """Returns the paragraphs of a DEP-5 file as lists of (field, value) pairs,
-    or None when the file is not machine-readable."""
-    if not text.startswith("Format: "):
+    """Returns the Copyright object of a machine-readable (DEP-5) copyright
+    file, read strictly by python3-debian, or None when the file is free-form."""
+    try:
+        return dep5.Copyright(text.splitlines(keepends=True), strict=True)
+    except dep5.NotMachineReadableError:
         return None
-    paragraphs = []
-    for block in re.split(r"\n\s*\n", text.strip("\n")):
-        fields = []
-        for line in block.splitlines():
-            if line[:1] in (" ", "\t") and fields:
-                fields[-1] = (fields[-1][0], fields[-1][1] + "\n" + line)
-            elif ":" in line:
-                name, value = line.split(":", 1)
-                fields.append((name, value.strip()))
-        if fields:
-            paragraphs.append(fields)
-    return paragraphs
 
 
-def field(paragraph, name):
-    for key, value in paragraph:
-        if key.lower() == name.lower():
-            return value
-    return None
+def licence_name(paragraph):
+    """The licence a paragraph names: the first line of its License field."""
+    return paragraph.license.synopsis.strip()
+
+
+def processor_of(path):
+    """The processor a library file is for, from the GNU triplet in its path, or None."""
+    found = _TRIPLET.search(path)
+    if not found:
+        return None
+    return "i386" if re.fullmatch(r"i[3-6]86", found.group(1)) else found.group(1)
 
 
 def member_source(archive, member):
@@ -60,45 +64,44 @@ def member_source(archive, member):
     return found.group(1).decode() if found else None
 
 
-def matches(pattern, path, stem):
-    """Whether a DEP-5 Files pattern covers a source file. With its path
-    unknown, only the catch-all pattern or one that names the file itself
-    (not a whole folder) can be said to cover it."""
+def matches(pattern, path, stem, processor):
+    """Whether a DEP-5 Files pattern covers a source file of a link for
+    processor. With its path unknown, only the catch-all pattern or one that
+    names the file itself (not a whole folder) can be said to cover it, and
+    never one in another processor's folder."""
     if path is not None:
         return fnmatch.fnmatchcase(path, pattern)
     folders, _, last = pattern.rpartition("/")
     if pattern == "*":
         return True
-    if _OTHER_ARCHITECTURES.intersection(folders.split("/")):
+    if (_PROCESSOR_FOLDERS - {processor}).intersection(folders.split("/")):
         return False
     return last.strip("*?") != "" and any(fnmatch.fnmatchcase(stem + ext, last) for ext in (".c", ".s", ".S"))
 
 
-def governing_paragraphs(paragraphs, component):
-    """The Files paragraphs that govern the component's linked code, in file order."""
-    files = [p for p in paragraphs[1:] if field(p, "Files")]
+def governing_paragraphs(copyright, component):
+    """The Files paragraphs that govern the component's linked code, in file
+    order: for each source file the last paragraph that covers it, as DEP-5
+    rules, never one of the Debian packaging's own (debian/*)."""
+    files = [p for p in copyright.all_files_paragraphs()
+             if not any(pattern.startswith("debian/") for pattern in p.files)]
     chosen = set()
     sources = []
     for path in component.files:
         if path.endswith(".a"):
             for member in [m.split("(", 1)[1][:-1] for m in component.members if m.startswith(os.path.basename(path) + "(")]:
                 stem = re.sub(r"^lib\w+_a-", "", os.path.splitext(member)[0])
-                sources.append((member_source(path, member), stem))
+                sources.append((member_source(path, member), stem, processor_of(path)))
         else:
-            sources.append((None, os.path.splitext(os.path.basename(path))[0]))
-    for source, stem in sources:
+            sources.append((None, os.path.splitext(os.path.basename(path))[0], processor_of(path)))
+    for source, stem, processor in sources:
         winner = None
         for index, paragraph in enumerate(files):
-            patterns = field(paragraph, "Files").split()
-            if not any(p.startswith("debian/") for p in patterns) and any(matches(p, source, stem) for p in patterns):
+            if any(matches(p, source, stem, processor) for p in paragraph.files):
                 winner = index
         if winner is not None:
             chosen.add(winner)
     return [files[i] for i in sorted(chosen)]
-
-
-def render(fields):
-    return "\n".join(f"{name}: {value}" for name, value in fields)
 
 
 def component_notice(component):
@@ -109,16 +112,15 @@ def component_notice(component):
     linked = linkage.linked_in(component)
     head = [f"{component.source} {component.version} (Debian package {binary})", "",
             f"Linked in: {linked}", "", f"From {path}:", ""]
-    paragraphs = parse_dep5(text)
-    if paragraphs is None:
+    copyright = parse_dep5(text)
+    if copyright is None:
         return "\n".join(head) + "\n" + text.strip("\n")
-    chosen = governing_paragraphs(paragraphs, component)
+    chosen = governing_paragraphs(copyright, component)
     named = set()
     for paragraph in chosen:
-        named.update(re.split(r"\s+(?:and|or)\s+", field(paragraph, "License").splitlines()[0].strip()))
-    licences = [p for p in paragraphs[1:] if not field(p, "Files") and field(p, "License")
-                and field(p, "License").splitlines()[0].strip() in named]
-    return "\n".join(head) + "\n" + "\n\n".join(render(p) for p in chosen + licences)
+        named.update(re.split(r"\s+(?:and|or)\s+", licence_name(paragraph)))
+    licences = [p for p in copyright.all_license_paragraphs() if licence_name(p) in named]
+    return "\n".join(head) + "\n" + "\n\n".join(p.dump().rstrip("\n") for p in chosen + licences)
 
 
 def main(record, program, version, output):

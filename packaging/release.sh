@@ -10,7 +10,9 @@ set -euo pipefail
 
 source_dir=$1 release=$2 deb_tree=$3 windows_tree=${4:-} zip=${5:-} exe=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
-python=$(command -v python3) || { echo "release: python3 is needed" >&2; exit 1; }
+# Debian's interpreter, which has python3-debian, not whatever python3 comes first on PATH.
+python=/usr/bin/python3
+[[ -x $python ]] || { echo "release: /usr/bin/python3 (with python3-debian) is needed" >&2; exit 1; }
 fact() { "$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1/project.json" "$2"; }
 
 version=$(fact "$deb_tree" version)

@@ -38,12 +38,12 @@ def licences(component):
     code, where the package's copyright file is machine-readable."""
     path = linkage.copyright_file(component)
     with open(path, encoding="utf-8") as handle:
-        paragraphs = notices.parse_dep5(handle.read())
-    if paragraphs is None:
+        copyright = notices.parse_dep5(handle.read())
+    if copyright is None:
         return [], path
     names = []
-    for paragraph in notices.governing_paragraphs(paragraphs, component):
-        name = notices.field(paragraph, "License").splitlines()[0].strip()
+    for paragraph in notices.governing_paragraphs(copyright, component):
+        name = notices.licence_name(paragraph)
         if name not in names:
             names.append(name)
     return [{"license": {"name": name}} for name in names], path

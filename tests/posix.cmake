@@ -17,7 +17,7 @@ target_link_libraries(randexit_unit_tests PRIVATE randexit_native_session)
 gtest_discover_tests(randexit_unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "unit")
 
 # The release tooling's reading of link records and copyright files.
-if(Python3_Interpreter_FOUND)
+if(RANDEXIT_PACKAGING_PYTHON)
     add_test(NAME unit.packaging COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/unit/packaging_test.py")
     set_tests_properties(unit.packaging PROPERTIES LABELS unit)
 endif()

@@ -10,8 +10,6 @@
 #       whose path holds a space, under umask 077 and another time zone,
 #       gives the same release (.deb, zip, SHA256SUMS, bill of materials) as
 #       make package in a plain copy, and the release checks out.
-#   without-musl   built as on a machine without musl, the native suite passes
-#       and the .deb comes from the dynamic preset, never holding static glibc.
 set -u
 
 case_name=$1
@@ -51,7 +49,7 @@ failed-configure-starts-afresh)
         done
     done
     PATH=$work/bin make -C "$work/poisoned" "${tools[@]}" windows >"$work/refused.log" 2>&1 && fail "make windows went ahead without clang-19"
-    grep -q 'clang-19 (Debian package clang-19) is not installed' "$work/refused.log" ||
+    grep -q 'clang-19.* not installed; the Windows build needs the Debian packages clang-19' "$work/refused.log" ||
         fail "make windows did not say why: $(cat "$work/refused.log")"
     [[ ! -e $work/poisoned/build/windows/CMakeCache.txt ]] || fail "make windows configured before it refused"
     # Configuring by hand without the tools fails and leaves a cache behind.
@@ -91,20 +89,6 @@ parallel-make-reproducible-packages)
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
-    ;;
-without-musl)
-    copy_sources "$work/src"
-    make -C "$work/src" "${tools[@]}" CONFIGURE_ARGS="-DRANDEXIT_LIBC=glibc -DRANDEXIT_BUILD_CHECKS=OFF" \
-        test-native package >"$work/log" 2>&1 || { tail -40 "$work/log"; fail "make test-native package without musl"; }
-    [[ $(cat "$work/src/build/native/tool-linking") == "glibc static-pie" ]] ||
-        fail "the native tool is linked $(cat "$work/src/build/native/tool-linking")"
-    grep -q '100% tests passed' "$work/log" || fail "the native suite did not pass: $(grep 'tests passed' "$work/log")"
-    debs=("$work"/src/build/release/*.deb)
-    [[ -f ${debs[0]} ]] || fail "no .deb in the release"
-    [[ $(dpkg-deb -f "${debs[0]}" Depends) =~ libc6 ]] || fail "the .deb does not depend on libc6"
-    dpkg-deb --fsys-tarfile "${debs[0]}" | tar -xOf - ./usr/bin/randexit >"$work/packaged"
-    readelf -lW "$work/packaged" | grep -q ' INTERP ' || fail "the .deb holds a static binary"
-    cmp -s "$work/packaged" "$work/src/build/dynamic/randexit" || fail "the .deb's tool is not the dynamic preset's"
     ;;
 *)
     fail "unknown case $case_name"

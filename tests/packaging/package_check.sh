@@ -83,11 +83,28 @@ LIST
     well_formed "$number" || flag "the packaged tool printed '$number'"
     cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
     doc=$work/root/usr/share/doc/randexit
-    head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
-        flag "the copyright file is not machine-readable"
+    # The copyright file, read by python3-debian's strict DEP-5 parser.
+    /usr/bin/python3 - "$doc/copyright" <<'PY' || flag "the copyright file, above"
+import sys
+from debian import copyright
+parsed = copyright.Copyright(open(sys.argv[1], encoding="utf-8"), strict=True)
+problems = []
+if parsed.header.upstream_name != "randexit":
+    problems.append(f"Upstream-Name {parsed.header.upstream_name!r}")
+if "musl" not in (parsed.header.comment or ""):
+    problems.append("the Comment does not say that musl is linked in")
+governing = parsed.find_files_paragraph("usr/bin/randexit")
+if governing is None or governing.license.synopsis != "Expat":
+    problems.append("usr/bin/randexit is not under Expat")
+texts = {p.license.synopsis: p.license.text for p in parsed.all_license_paragraphs()}
+if "Permission is hereby granted" not in texts.get("Expat", ""):
+    problems.append(f"no Expat licence text: {sorted(texts)}")
+for problem in problems:
+    print("FAIL:", problem, file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
     gzip -dc "$doc/THIRD-PARTY-NOTICES.txt.gz" >"$work/notices" || flag "the notices are not valid gzip"
     grep -q "^musl " "$work/notices" || flag "the notices do not name musl"
-    grep -q "musl" "$doc/copyright" || flag "the copyright file does not say that musl is linked in"
     ;;
 zip)
     package ZIP

@@ -13,9 +13,9 @@ std::uint32_t ClosedForm(unsigned b0, unsigned b1, unsigned b2, unsigned b3)
 {
     const auto c = [](unsigned b) { return b < 100 ? b : b / 10; };
     if (b3 < 100) {
-        return c(b0) * 1000000U + c(b1) * 10000U + c(b2) * 100U + b3;
+        return (c(b0) * 1000000U) + (c(b1) * 10000U) + (c(b2) * 100U) + b3;
     }
-    return c(b0) * 10000000U + c(b1) * 100000U + c(b2) * 1000U + b3;
+    return (c(b0) * 10000000U) + (c(b1) * 100000U) + (c(b2) * 1000U) + b3;
 }
 
 RandomBlock Block(unsigned b0, unsigned b1, unsigned b2, unsigned b3, unsigned char rest = 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,7 @@
 #include "random_block.h"
 
 // The calls FetchRandomBytes may make, in the order the random byte source makes them.
-enum class FakeStep {
+enum class FakeStep : std::uint8_t {
     kAcquire,
     kAcquireRetry,
     kGenKey,

@@ -52,13 +52,13 @@ Files: crt/gdtoa/*
 Copyright: Lucent
 License: Lucent
 
-Files: src/string/arm/memcpy.S
-Copyright: Someone on ARM
-License: ARM-only
-
 Files: src/string/x86_64/memcpy.s
 Copyright: Someone on x86-64
 License: X86
+
+Files: src/string/arm/memcpy.S
+Copyright: Someone on ARM
+License: ARM-only
 
 Files: src/regex/reg*
 Copyright: Regex people
@@ -72,6 +72,9 @@ License: Lucent
 
 License: X86
  The x86-64 terms.
+
+License: ARM-only
+ The ARM terms.
 
 License: Unused
  Never named.
@@ -109,11 +112,11 @@ class LinkedInputs(unittest.TestCase):
 class GoverningParagraphs(unittest.TestCase):
     paragraphs = notices.parse_dep5(DEP5)
 
-    def governing(self, members, sources):
-        component = linkage.Component("fixture", "1", ["fixture-dev:amd64"], ["/usr/lib/libfixture.a"],
+    def governing(self, members, sources, triplet="x86_64-linux-musl"):
+        component = linkage.Component("fixture", "1", ["fixture-dev:amd64"], [f"/usr/lib/{triplet}/libfixture.a"],
                                       [f"libfixture.a({m})" for m in members])
         with mock.patch.object(notices, "member_source", side_effect=lambda archive, member: sources.get(member)):
-            return [notices.field(p, "License") for p in notices.governing_paragraphs(self.paragraphs, component)]
+            return [notices.licence_name(p) for p in notices.governing_paragraphs(self.paragraphs, component)]
 
     def test_the_last_matching_paragraph_wins_for_a_known_source(self):
         self.assertEqual(self.governing(["gdtoa.o"], {"gdtoa.o": "crt/gdtoa/gdtoa.c"}), ["Lucent"])
@@ -122,7 +125,10 @@ class GoverningParagraphs(unittest.TestCase):
         self.assertEqual(self.governing(["pformat.o"], {"pformat.o": "crt/stdio/pformat.c"}), ["General"])
 
     def test_an_unknown_folder_never_matches_another_processors_file_or_a_whole_folder(self):
+        # The other processor's paragraph comes last, so only the exclusion keeps it out.
         self.assertEqual(self.governing(["memcpy.lo"], {}), ["X86"])
+        self.assertEqual(self.governing(["memcpy.lo"], {}, triplet="arm-linux-musleabihf"), ["ARM-only"])
+        self.assertEqual(self.governing(["memcpy.lo"], {}, triplet="aarch64-linux-musl"), ["General"])
         self.assertEqual(self.governing(["strtol.lo"], {}), ["General"])
 
     def test_a_name_pattern_matches_by_file_name_when_the_folder_is_unknown(self):
@@ -132,7 +138,7 @@ class GoverningParagraphs(unittest.TestCase):
         self.assertNotIn("Packaging", self.governing(["a.lo", "b.lo"], {"a.lo": "debian/a.c"}))
 
     def test_notice_names_exactly_the_licence_texts_the_chosen_paragraphs_use(self):
-        component = linkage.Component("fixture", "1", ["fixture-dev:amd64"], ["/usr/lib/libfixture.a"],
+        component = linkage.Component("fixture", "1", ["fixture-dev:amd64"], ["/usr/lib/x86_64-linux-musl/libfixture.a"],
                                       ["libfixture.a(gdtoa.o)"])
         with tempfile.TemporaryDirectory() as doc, \
                 mock.patch.object(notices, "member_source", return_value="crt/gdtoa/gdtoa.c"), \

@@ -141,15 +141,14 @@ planted-dll)
     if [[ $mode == bare-image-path ]]; then
         # A throwaway prefix whose default provider names its DLL by bare file
         # name, which the registry allows: then the provider is searched for.
-        [[ -f $prefix/.ready ]] || "$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1
         mkdir -p "$work/prefix"
         cp -a "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices" "$work/prefix/"
         ln -s "$(realpath "$prefix/drive_c")" "$work/prefix/drive_c"
         touch "$work/prefix/.ready"
         prefix=$work/prefix
         key='HKLM\Software\Microsoft\Cryptography\Defaults\Provider\Microsoft Enhanced Cryptographic Provider v1.0'
-        "$wine_run" "$prefix" reg add "$key" /v "Image Path" /t REG_SZ /d "$name.dll" /f >/dev/null 2>&1 ||
-            fail "cannot set the provider's Image Path"
+        "$wine_run" "$prefix" reg add "$key" /v "Image Path" /t REG_SZ /d "$name.dll" /f >"$work/reg.log" 2>&1 ||
+            fail "cannot set the provider's Image Path: $(tr -d '\r' <"$work/reg.log")"
         trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
     fi
     export WINEDLLOVERRIDES="$name=n,b"

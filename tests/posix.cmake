@@ -28,12 +28,17 @@ foreach(case IN ITEMS output-format quiet-stderr ignores-arguments-and-environme
     add_script_test("e2e.${case}" e2e/e2e_posix.sh LABELS e2e ARGS "${tool}" "${case}")
 endforeach()
 
-# Faults injected into the real binary from outside; each skips with its
-# reason where strace or mount namespaces are missing.
-foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom enosys-and-no-file-opens
-                      enosys-then-eintr-on-read enosys-then-short-reads eio-on-stdout-write
-                      eio-on-stdout-close regular-file-at-dev-urandom)
-    add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e ARGS "${tool}" "${case}")
+# Faults injected into the real binary from outside, with strace and with
+# the project's own ptrace injector, which delivers chosen data; each skips
+# with its reason where strace or mount namespaces are missing.
+add_executable(randexit_inject e2e/inject.c)
+target_link_libraries(randexit_inject PRIVATE randexit_warnings)
+foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom fallback-delivers-chosen-bytes
+                      fallback-eintr-on-read fallback-device-ends other-getrandom-errors-fail short-writes-go-on
+                      eintr-on-write eintr-on-close enosys-and-no-file-opens eio-on-stdout-write
+                      eio-on-stdout-close not-a-generator-at-dev-urandom)
+    add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e
+                    ARGS "${tool}" "$<TARGET_FILE:randexit_inject>" "${case}")
 endforeach()
 
 # A sanitizer runtime opens and writes files of its own, so only the tool as

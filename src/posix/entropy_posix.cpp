@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/random.h>)
@@ -12,6 +13,18 @@ namespace {
 
 // getentropy refuses requests longer than this.
 constexpr std::size_t kGetentropyMax = 256;
+
+// Linux's RNDGETENTCNT (<linux/random.h>, which the musl headers leave out):
+// the entropy count, which only the kernel's random devices report.
+constexpr unsigned long kRandomDeviceEntropyCount = _IOR('R', 0x00, int);
+
+// Makes the ioctl request with the request number in the type the C library
+// declares for it (glibc's is unsigned long, musl's int); returns ioctl's result.
+template <typename Request>
+int RequestWith(int (*call)(int, Request, ...), int fd, unsigned long request, int *value)
+{
+    return call(fd, static_cast<Request>(request), value);
+}
 
 // Closes fd, keeping the errno of the failure that made the caller give up.
 void CloseKeepingErrno(int fd)
@@ -29,14 +42,17 @@ int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length
     if (fd < 0) {
         return 0;
     }
-    // A regular file or a pipe planted at the device's path is not a
-    // generator; only a character device can be the kernel's.
+    // Whatever is planted at the device's path (a regular file, a pipe, a
+    // tty, /dev/zero) is not the kernel's generator: only a character device
+    // that reports an entropy count is. Elsewhere than on Linux nothing
+    // answers that request, and getentropy never sends a run here.
     struct stat status = {};
     if (fstat(fd, &status) != 0) {
         CloseKeepingErrno(fd);
         return 0;
     }
-    if (!S_ISCHR(status.st_mode)) {
+    int entropy_count = 0;
+    if (!S_ISCHR(status.st_mode) || RequestWith(ioctl, fd, kRandomDeviceEntropyCount, &entropy_count) != 0) {
         close(fd);
         errno = ENODEV;
         return 0;
@@ -68,10 +84,12 @@ int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
     while (filled < length) {
         const std::size_t chunk = length - filled < kGetentropyMax ? length - filled : kGetentropyMax;
         // glibc's and musl's getentropy retry EINTR themselves, and the BSDs'
-        // and macOS's manuals list no EINTR, so any failure here is final.
+        // and macOS's manuals list no EINTR, so any failure but these two is final.
         if (getentropy(buffer + filled, chunk) != 0) {
-            if (errno == ENOSYS) {
-                // A kernel older than getrandom (Linux before 3.17).
+            // ENOSYS: a kernel older than getrandom (Linux before 3.17).
+            // EPERM: a seccomp filter that denies getrandom, as some
+            // container runtimes install.
+            if (errno == ENOSYS || errno == EPERM) {
                 return ReadRandomDevice("/dev/urandom", buffer + filled, length - filled);
             }
             return 0;

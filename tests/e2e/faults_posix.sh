@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Faults injected into the real tool from outside with strace, each with its
-# expected outcome: faults_posix.sh BINARY CASE. The patterns hold for glibc
-# and musl alike: open or openat, and the flags in any order.
+# Faults injected into the real tool from outside, each with its exact
+# expected outcome: faults_posix.sh BINARY INJECT CASE
+# Failures alone (an error from a call that is then not made) are injected
+# with strace; faults that must deliver data (chosen bytes from the device, in
+# chosen chunks; a short write whose bytes really arrive) with INJECT, the
+# project's own ptrace injector (inject.c), whose log shows what reached the
+# tool. The patterns hold for glibc and musl alike: open or openat, and the
+# flags in any order.
 set -u
 
 binary=$1
-case_name=$2
+inject=$2
+case_name=$3
 source "$(dirname "$0")/../common.sh"
 
-linux_only "strace and its fault injection are Linux's"
+linux_only "strace, ptrace and their fault injection are Linux's"
+[[ -z ${RANDEXIT_EMULATOR:-} ]] ||
+    skip "under the emulator a tracer sees the emulator's own system calls, not the tool's"
 command -v strace >/dev/null || skip "strace is not installed"
 
 # Checks that the trace shows /dev/urandom opened read-only, close-on-exec and
@@ -34,6 +42,30 @@ expect_number() {
     [[ -z $err ]] || fail "stderr: $err"
 }
 
+# Runs the tool under the injector with the given rules; leaves status, out,
+# err, the raw streams, and the injector's log in $work/log.
+injected() {
+    run timeout 30 "$inject" --log "$work/log" "$@" -- "$binary"
+}
+
+# Checks that the run printed exactly the number $1 and a newline, and nothing else.
+expect_exactly() {
+    ((status == 0)) || fail "exit status $status, stderr: $err"
+    [[ $(od -An -c "$work/out" | tr -d ' \n') == "$(printf '%s\n' "$1" | od -An -c | tr -d ' \n')" ]] ||
+        fail "printed $(od -An -c "$work/out"), want $1 and a newline"
+    [[ -z $err ]] || fail "stderr: $err"
+}
+
+# Checks that the device's reads delivered exactly the bytes HEX in the
+# chunks given (comma-separated lengths), as the injector's log records them.
+expect_delivered() {
+    local hex=$1 chunks=$2 got lengths
+    got=$(sed -n 's/^read fd=[0-9]* asked=[0-9]* delivered=[0-9]* bytes=\([0-9a-f]*\)$/\1/p' "$work/log" | tr -d '\n')
+    lengths=$(sed -n 's/^read fd=[0-9]* asked=[0-9]* delivered=\([0-9]*\) .*$/\1/p' "$work/log" | paste -sd,)
+    [[ $got == "$hex" && $lengths == "$chunks" ]] ||
+        fail "the device delivered '$got' in chunks '$lengths', want '$hex' in '$chunks': $(cat "$work/log")"
+}
+
 expect_clean_failure() {
     ((status == 1)) || fail "exit status $status, want 1"
     [[ -z $out ]] || fail "standard output not empty: $out"
@@ -52,24 +84,71 @@ enosys-on-every-getrandom)
     expect_device_opened
     expect_number
     ;;
-enosys-then-eintr-on-read)
-    dynamically_linked "$binary" && skip "the dynamic loader's own reads would take the injected fault"
-    # The fallback's read is interrupted once: it is made again.
-    traced -e trace=getrandom,open,openat,read -e inject=getrandom:error=ENOSYS -e inject=read:error=EINTR:when=1
-    expect_device_opened
-    grep -q '^[0-9]* *read(.*= -1 EINTR .*(INJECTED)' "$work/trace" || fail "no EINTR injected: $(cat "$work/trace")"
-    [[ $(grep -cE '^[0-9]+ +read\(' "$work/trace") == 2 ]] || fail "want the read made again once: $(cat "$work/trace")"
-    expect_number
+fallback-delivers-chosen-bytes)
+    # getentropy fails as it does without getrandom (ENOSYS) or under a
+    # seccomp filter that denies it (EPERM); the fallback's reads get chosen
+    # bytes in chosen chunks, and each must land after the one before.
+    #   error  bytes (hex)       chunks           number
+    while read -r error hex chunks number; do
+        injected getrandom="$error" read="$hex/$chunks"
+        expect_delivered "$hex" "$chunks"
+        expect_exactly "$number"
+    done <<'TABLE'
+ENOSYS 7b2d09c8aabbccdd 1,2,5 124509200
+ENOSYS 7b2d09c8aabbccdd 1,1,1,1,1,1,1,1 124509200
+ENOSYS 0b162137aabbccdd 2,2,2,2 11223355
+ENOSYS 0b162137aabbccdd 8 11223355
+EPERM 0b162137aabbccdd 1,2,5 11223355
+EPERM 0000023bffffffff 3,5 259
+TABLE
     ;;
-enosys-then-short-reads)
-    dynamically_linked "$binary" && skip "the dynamic loader's own reads would take the injected fault"
-    # The first seven reads of the fallback return one byte each: the rest is
-    # asked for until all eight are there.
-    traced -e trace=getrandom,open,openat,read -e inject=getrandom:error=ENOSYS -e inject=read:retval=1:when=1..7
-    expect_device_opened
-    reads=$(grep -E '^[0-9]+ +read\(' "$work/trace" | sed -E 's/^[0-9]+ +read\([0-9]+, .*, ([0-9]+)\) += ([0-9]+).*$/\1:\2/')
-    [[ $reads == $'8:1\n7:1\n6:1\n5:1\n4:1\n3:1\n2:1\n1:1' ]] || fail "reads (asked:got): $reads"
-    expect_number
+fallback-eintr-on-read)
+    # The fallback's first read is interrupted before any byte arrives: it is
+    # made again, and the bytes that then come are the number's.
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd/1,2,5 read-eintr=1
+    grep -qx 'read fd=[0-9]* asked=8 returned=-EINTR' "$work/log" || fail "no EINTR reached the tool: $(cat "$work/log")"
+    expect_delivered 7b2d09c8aabbccdd 1,2,5
+    expect_exactly 124509200
+    ;;
+fallback-device-ends)
+    # The device ends after five bytes, which a generator never does: no number.
+    injected getrandom=ENOSYS read=7b2d09c8aa/2,3
+    expect_delivered 7b2d09c8aa 2,3,0
+    expect_clean_failure
+    [[ $err =~ I/O\ error ]] || fail "message does not say why: $err"
+    ;;
+other-getrandom-errors-fail)
+    # Any other failure of getentropy is final: no fallback, no number.
+    for error in EIO EFAULT ENOMEM; do
+        injected getrandom="$error"
+        grep -q "^getrandom .* returned=-$error$" "$work/log" || fail "$error did not reach the tool: $(cat "$work/log")"
+        grep -q '^open ' "$work/log" && fail "$error: the fallback was taken: $(cat "$work/log")"
+        expect_clean_failure
+    done
+    ;;
+short-writes-go-on)
+    # Standard output takes fewer bytes than asked, really writing them: the
+    # tool writes the rest, from where the kernel stopped.
+    for cuts in 3 1,1,1,1,1,1,1,1 8; do
+        injected getrandom=ENOSYS read=7b2d09c8aabbccdd write="$cuts"
+        grep -q '^write fd=1 asked=10 cut=[0-9]* returned=[0-9]*$' "$work/log" ||
+            fail "[$cuts] no short write reached the tool: $(cat "$work/log")"
+        expect_exactly 124509200
+    done
+    ;;
+eintr-on-write)
+    # The write is interrupted before any byte is written: it is made again.
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd write-eintr=1
+    grep -qx 'write fd=1 asked=10 returned=-EINTR' "$work/log" || fail "no EINTR reached the tool: $(cat "$work/log")"
+    expect_exactly 124509200
+    ;;
+eintr-on-close)
+    # On Linux the descriptor is gone after EINTR and the number was written:
+    # the run has succeeded. musl's close reports EINTR as success itself;
+    # glibc's passes it on, so the dynamic build's run is the one that tells.
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd close-eintr
+    grep -qx 'close fd=1 real=0 returned=-EINTR' "$work/log" || fail "no EINTR reached the tool: $(cat "$work/log")"
+    expect_exactly 124509200
     ;;
 enosys-and-no-file-opens)
     # A dynamically linked tool could not even load its libraries.
@@ -93,18 +172,29 @@ eio-on-stdout-write)
     expect_clean_failure
     [[ $err =~ ^randexit:\ cannot\ write ]] || fail "message: $err"
     ;;
-regular-file-at-dev-urandom)
-    # In a mount namespace of its own, a regular file is bound over
-    # /dev/urandom and the kernel call is made to fail: the fallback must refuse.
+not-a-generator-at-dev-urandom)
+    # In a mount namespace of its own, something that is not the kernel's
+    # generator is bound over /dev/urandom and getrandom is made to fail: the
+    # fallback must refuse each, with no number.
     command -v unshare >/dev/null || skip "unshare is not installed"
-    head -c 4096 /dev/zero >"$work/planted"
     unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
-    run unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$work/planted" \
-        strace -f -qq -o "$work/trace" -e trace=getrandom,open,openat,fstat,newfstatat,read \
-        -e inject=getrandom:error=ENOSYS "$binary"
-    grep -qE 'open(at)?\(.*"/dev/urandom"' "$work/trace" || fail "fallback not reached: $(cat "$work/trace")"
-    expect_clean_failure
-    [[ $err =~ No\ such\ device ]] || fail "message does not say why: $err"
+    head -c 4096 /dev/urandom >"$work/regular"
+    mkfifo "$work/fifo"
+    for planted in "$work/regular" /dev/zero /dev/null "$work/fifo"; do
+        # A FIFO's open waits for a writer; this one writes random bytes.
+        writer=
+        if [[ $planted == "$work/fifo" ]]; then
+            head -c 4096 /dev/urandom >"$planted" 2>/dev/null &
+            writer=$!
+        fi
+        run unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$planted" \
+            timeout 30 strace -f -qq -o "$work/trace" -e trace=getrandom,open,openat -e inject=getrandom:error=ENOSYS \
+            "$binary"
+        grep -qE 'open(at)?\(.*"/dev/urandom".* = [0-9]+$' "$work/trace" || fail "$planted: fallback not reached: $(cat "$work/trace")"
+        [[ -n $writer ]] && kill "$writer" 2>/dev/null
+        expect_clean_failure
+        [[ $err =~ No\ such\ device ]] || fail "$planted: message does not say why: $err"
+    done
     ;;
 *)
     fail "unknown case $case_name"

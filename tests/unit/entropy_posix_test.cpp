@@ -43,16 +43,15 @@ TEST(ReadRandomDevice, RefusesWhatIsNotAGenerator)
         {"regular file", regular, ENODEV},
         {"directory", directory, ENODEV},
         {"missing path", std::string(directory) + "/missing", ENOENT},
-        {"character device that ends", "/dev/null", EIO},
+        {"character device that is not a generator, and ends", "/dev/null", ENODEV},
+        {"character device that is not a generator, all zeros", "/dev/zero", ENODEV},
     };
     for (const Case &c : cases) {
         std::vector<unsigned char> buffer = kUntouched;
         errno = 0;
         EXPECT_EQ(ReadRandomDevice(c.path.c_str(), buffer.data(), buffer.size()), 0) << c.what;
         EXPECT_EQ(errno, c.error) << c.what;
-        if (c.error != EIO) {
-            EXPECT_EQ(buffer, kUntouched) << c.what;
-        }
+        EXPECT_EQ(buffer, kUntouched) << c.what;
     }
     unlink(regular.c_str());
     rmdir(directory);

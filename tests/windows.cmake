@@ -94,7 +94,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
-                ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}"
+                ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/randexit.map"
+                     "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
                      "$<TARGET_OBJECTS:randexit>")
 # `make check-release` runs it (label build), `make test` does not.
 add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow

@@ -1,13 +1,16 @@
 """Reads randexit.exe with pefile and checks what a user's machine relies on:
-its imports, the PE hardening that MSVC users expect, and the resources that
-say which build it is.  pe_check.py EXE VERSION"""
+its imports, the PE hardening that MSVC users expect, checked against the
+linker's own map (the symbols' addresses) and the disassembled code, and the
+resources that say which build it is.  pe_check.py EXE VERSION MAP OBJDUMP"""
 
+import re
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-exe, version = sys.argv[1], sys.argv[2]
+exe, version, link_map, objdump = sys.argv[1:5]
 failures = []
 
 
@@ -52,23 +55,94 @@ everything = [name for names in imports.values() for name in names]
 for name in ("LoadLibraryW", "LoadLibraryA", "LoadLibraryExA", "SystemFunction036", "CryptAcquireContextW"):
     check(name not in everything, f"imports {name}")
 
+# The linker's map: each symbol's address (an RVA), and the code ranges of
+# the tool's own objects.
+symbols, own_code = {}, []
+with open(link_map, encoding="utf-8") as lines:
+    for line in lines:
+        fields = re.match(r"^([0-9a-f]+) ([0-9a-f]+) +(\d+) +(\S.*)$", line.rstrip("\n"))
+        if not fields:
+            continue
+        address, length, align, name = int(fields.group(1), 16), int(fields.group(2), 16), fields.group(3), fields.group(4)
+        if ":(.text" in name:
+            if "/randexit.dir/" in name or ("/randexit_windows_runtime.dir/" in name and "load_config" not in name):
+                own_code.append((address, address + length, name))
+        elif length == 0 and align == "0":
+            symbols.setdefault(name, address)
+check(bool(own_code), f"no code of the tool's own objects in {link_map}")
+
 # The load configuration: Control Flow Guard's tables, the loader-seeded stack
 # guard, and DependentLoadFlags, which restricts the static imports to System32
-# on Windows 10 1607 and later.
+# on Windows 10 1607 and later. Wine enforces none of Control Flow Guard, so
+# each pointer is held to the address the linker gave the symbol it must be.
 config = getattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG", None)
 check(config is not None, "no load configuration")
+base = optional.ImageBase
 if config is not None:
     lc = config.struct
     check(lc.Size >= 0x94, f"load configuration of {lc.Size} bytes is too short for Control Flow Guard")
     check(lc.Reserved1 == 0x800, f"DependentLoadFlags {lc.Reserved1:#x}, want 0x800 (LOAD_LIBRARY_SEARCH_SYSTEM32)")
-    instrumented, table = 0x100, 0x400  # IMAGE_GUARD_CF_INSTRUMENTED, IMAGE_GUARD_CF_FUNCTION_TABLE_PRESENT
-    check(lc.GuardFlags & instrumented and lc.GuardFlags & table, f"GuardFlags {lc.GuardFlags:#x}")
-    check(lc.GuardCFFunctionCount > 0, "no Control Flow Guard function table")
-    check(lc.GuardCFCheckFunctionPointer and lc.GuardCFDispatchFunctionPointer, "no guard check or dispatch pointer")
-    check(lc.SecurityCookie != 0, "no SecurityCookie for the loader to seed")
+    for field, symbol in (("GuardCFCheckFunctionPointer", "__guard_check_icall_fptr"),
+                          ("GuardCFDispatchFunctionPointer", "__guard_dispatch_icall_fptr"),
+                          ("SecurityCookie", "__stack_chk_guard")):
+        got = getattr(lc, field) - base if getattr(lc, field) else None
+        check(symbol in symbols and got == symbols[symbol],
+              f"{field} is {got and hex(got)}, want {symbol} at {symbols.get(symbol, 0):#x}")
     if lc.SecurityCookie:
-        cookie = pe.get_qword_at_rva(lc.SecurityCookie - optional.ImageBase)
+        cookie = pe.get_qword_at_rva(lc.SecurityCookie - base)
         check(cookie == 0x2B992DDFA232, f"the guard holds {cookie:#x}, not the default the loader replaces")
+    # GuardFlags: instrumented, with a function table whose entries carry as
+    # many extra bytes as the top four bits say. The function table's flag is
+    # set exactly when the table is there; lld sets the longjmp table's flag
+    # even when there are no targets, but never leaves a table unflagged.
+    instrumented, table_present, longjmp_present = 0x100, 0x400, 0x10000
+    check(lc.GuardFlags & instrumented, f"GuardFlags {lc.GuardFlags:#x} not instrumented")
+    check(bool(lc.GuardFlags & table_present) == bool(lc.GuardCFFunctionTable and lc.GuardCFFunctionCount),
+          f"GuardFlags {lc.GuardFlags:#x} against the function table at {lc.GuardCFFunctionTable:#x} "
+          f"of {lc.GuardCFFunctionCount}")
+    check(bool(lc.GuardLongJumpTargetTable) == bool(lc.GuardLongJumpTargetCount)
+          and (not lc.GuardLongJumpTargetCount or lc.GuardFlags & longjmp_present),
+          f"GuardFlags {lc.GuardFlags:#x} against the longjmp target table at {lc.GuardLongJumpTargetTable:#x} "
+          f"of {lc.GuardLongJumpTargetCount}")
+    # The function table is the list of every valid indirect-call target:
+    # function starts the map names, ascending, with the entry point and the
+    # constructor that seeds the stack guard among them.
+    stride = 4 + (lc.GuardFlags >> 28)
+    targets = []
+    if lc.GuardCFFunctionTable and lc.GuardCFFunctionCount:
+        targets = [pe.get_dword_at_rva(lc.GuardCFFunctionTable - base + i * stride)
+                   for i in range(lc.GuardCFFunctionCount)]
+    starts = set(symbols.values())
+    check(bool(targets) and all(t in starts for t in targets), "the function table holds addresses that start no function in the map")
+    check(targets == sorted(set(targets)), "the function table is not in ascending order")
+    for name, address in (("the entry point", optional.AddressOfEntryPoint),
+                          ("SeedStackGuard", symbols.get("(anonymous namespace)::SeedStackGuard()"))):
+        check(address in targets, f"{name} ({address}) is not in the function table")
+
+# Every indirect call in the tool's own code goes through the guard's dispatch
+# pointer, never straight through a register or memory the code computed;
+# calls through the import table are direct calls to a DLL.
+dispatch = symbols.get("__guard_dispatch_icall_fptr")
+imports_range = (optional.DATA_DIRECTORY[12].VirtualAddress,
+                 optional.DATA_DIRECTORY[12].VirtualAddress + optional.DATA_DIRECTORY[12].Size)
+disassembly = subprocess.run([objdump, "-d", "--no-show-raw-insn", exe], check=True, capture_output=True,
+                             text=True).stdout
+guarded, unguarded = 0, []
+for line in disassembly.splitlines():
+    found = re.match(r"^\s*([0-9a-f]+):\s+callq?\s+\*(.*)$", line)
+    if not found:
+        continue
+    rva = int(found.group(1), 16) - base
+    if not any(start <= rva < end for start, end, _ in own_code):
+        continue
+    target = re.search(r"# 0x([0-9a-f]+)", found.group(2))
+    target = int(target.group(1), 16) - base if target else None
+    if target is not None and target == dispatch:
+        guarded += 1
+    elif target is None or not imports_range[0] <= target < imports_range[1]:
+        unguarded.append(line.strip())
+check(not unguarded, f"indirect calls that Control Flow Guard does not check: {unguarded}")
+check(guarded > 0, "no call of the tool's own code goes through the guard's dispatch pointer")
 
 # CET shadow-stack compatibility, in the extended DLL characteristics entry of the debug directory.
 cet = False
@@ -136,5 +210,6 @@ for failure in failures:
     print(f"FAIL: {failure}", file=sys.stderr)
 if failures:
     sys.exit(1)
-print(f"ok: {exe}: {size} bytes; imports {', '.join(sorted(imports))}; ASLR, high-entropy VA, DEP, CFG, CET, "
+print(f"ok: {exe}: {size} bytes; imports {', '.join(sorted(imports))}; ASLR, high-entropy VA, DEP, "
+      f"CFG ({guarded} guarded calls, {len(targets)} targets), CET, "
       f"TERMINAL_SERVER_AWARE, DependentLoadFlags 0x800; manifest and version {version}")

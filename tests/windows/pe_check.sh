@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The built randexit.exe read back out of the file with Debian's python3-pefile
-# (objdump reads neither the load configuration nor the debug directory), and
-# Control Flow Guard read from how the tool's own objects were compiled and
-# what that did to them:
-#   pe_check.sh EXE VERSION COMPILE-COMMANDS-JSON NM OBJECT...
+# (objdump reads neither the load configuration nor the debug directory) and
+# held to the linker's map and the disassembled code, and Control Flow Guard
+# read from how the tool's own objects were compiled and what that did to them:
+#   pe_check.sh EXE VERSION MAP COMPILE-COMMANDS-JSON NM OBJDUMP OBJECT...
 set -u
 
 exe=$1
 version=$2
-compile_commands=$3
-nm=$4
-shift 4
+link_map=$3
+compile_commands=$4
+nm=$5
+objdump=$6
+shift 6
 objects=("$@")
 source "$(dirname "$0")/../common.sh"
 
@@ -18,7 +20,7 @@ source "$(dirname "$0")/../common.sh"
 python=/usr/bin/python3
 [[ -x $python ]] || skip "/usr/bin/python3 is not installed"
 "$python" -c 'import pefile' 2>/dev/null || skip "pefile is not installed (Debian package python3-pefile)"
-"$python" "$(dirname "$0")/pe_check.py" "$exe" "$version" || flag "the file, above"
+"$python" "$(dirname "$0")/pe_check.py" "$exe" "$version" "$link_map" "$objdump" || flag "the file, above"
 
 # The linker marks the file GUARD_CF however its objects were compiled; only
 # objects compiled with -mguard=cf check their indirect calls. So every object

@@ -51,6 +51,24 @@ add_custom_target(randexit_package_files ALL DEPENDS ${compressed})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package's architecture is the tool's: Debian's name for the compiler's
+# target. CPack's own choice is the machine's (dpkg --print-architecture),
+# which a cross build's tool does not run on. dpkg-architecture checks the
+# triplet against CC's, so it is given the compiler.
+find_program(RANDEXIT_DPKG_ARCHITECTURE dpkg-architecture)
+set(deb_architecture "")
+if(RANDEXIT_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" -E env "CC=${CMAKE_C_COMPILER}"
+                "${RANDEXIT_DPKG_ARCHITECTURE}" -t "${CMAKE_LIBRARY_ARCHITECTURE}" -qDEB_HOST_ARCH
+        OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(deb_architecture MATCHES "^[a-z0-9-]+$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${deb_architecture}")
+else()
+    set(RANDEXIT_PACKAGE_REFUSAL "the package's architecture is named by dpkg-architecture (Debian package dpkg-dev)")
+endif()
+set_target_properties(randexit_libc PROPERTIES RANDEXIT_DEB_ARCHITECTURE "${deb_architecture}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

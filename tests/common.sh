@@ -28,6 +28,17 @@ skip() {
     exit 77
 }
 
+# The emulator that runs the tool where it is built for another processor,
+# as a command in words (RANDEXIT_EMULATOR, which CTest sets for a cross
+# build's tests); empty where the tool runs natively. Run the tool as
+# "${emulator[@]}" "$binary".
+read -r -a emulator <<<"${RANDEXIT_EMULATOR:-}"
+
+# Skips the test, with the reason given, where the tool runs under an emulator.
+native_only() {
+    [[ -z ${RANDEXIT_EMULATOR:-} ]] || skip "under the emulator: $*"
+}
+
 # Skips the test, with the reason given, anywhere but Linux.
 linux_only() {
     [[ $(uname -s) == Linux ]] || skip "only on GNU/Linux: $*"

@@ -3,6 +3,7 @@
 set(tool "$<TARGET_FILE:randexit>")
 get_target_property(tool_libc randexit_libc RANDEXIT_LIBC)
 get_target_property(tool_linking randexit_libc RANDEXIT_LINKING)
+get_target_property(deb_architecture randexit_libc RANDEXIT_DEB_ARCHITECTURE)
 
 # The CryptoAPI session, built natively over the tests' own declarations of
 # the platform's types (unit/native), so that its fault matrix runs here too.
@@ -79,7 +80,8 @@ else()
     endif()
     foreach(check IN LISTS deb_checks)
         add_script_test(package.${check} packaging/package_check.sh LABELS packaging
-                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}")
+                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}"
+                             "${deb_architecture}")
     endforeach()
 endif()
 
@@ -90,3 +92,13 @@ foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-
                     ARGS "${case}" "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")
     set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)
 endforeach()
+
+# A cross build's tool runs under the emulator that runs its unit tests; the
+# scripts put it in front of the tool, and skip what it would hide.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    get_property(script_tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS script_tests)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "RANDEXIT_EMULATOR=${emulator}")
+    endforeach()
+endif()

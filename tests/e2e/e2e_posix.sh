@@ -8,20 +8,20 @@ source "$(dirname "$0")/../common.sh"
 
 case $case_name in
 output-format)
-    run "$binary"
+    run "${emulator[@]}" "$binary"
     ((status == 0)) || fail "exit status $status"
     [[ $(od -An -c "$work/out" | tr -d ' ') =~ ^[0-9]+\\n$ ]] || fail "output is not digits and one newline: $(od -c "$work/out")"
     well_formed "$out" || fail "malformed number '$out'"
     ;;
 quiet-stderr)
-    run "$binary"
+    run "${emulator[@]}" "$binary"
     ((status == 0)) || fail "exit status $status"
     [[ -z $err ]] || fail "standard error not empty: $err"
     ;;
 ignores-arguments-and-environment)
     for prefix in "" "env -i" "env -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX"; do
         # shellcheck disable=SC2086 # the prefix is meant to split into words
-        run $prefix "$binary" --help -v 42 "" "$(printf 'a\tb')"
+        run $prefix "${emulator[@]}" "$binary" --help -v 42 "" "$(printf 'a\tb')"
         ((status == 0)) || fail "[$prefix] exit status $status"
         well_formed "$out" || fail "[$prefix] malformed number '$out'"
         [[ -z $err ]] || fail "[$prefix] standard error not empty: $err"
@@ -29,7 +29,7 @@ ignores-arguments-and-environment)
     ;;
 dev-full)
     [[ -c /dev/full ]] || skip "no /dev/full on this system"
-    "$binary" >/dev/full 2>"$work/err"
+    "${emulator[@]}" "$binary" >/dev/full 2>"$work/err"
     status=$?
     err=$(cat "$work/err")
     ((status == 1)) || fail "exit status $status, want 1"
@@ -37,7 +37,7 @@ dev-full)
     (($(wc -l <"$work/err") == 1)) || fail "want one line on standard error: $err"
     ;;
 closed-stdout)
-    "$binary" >&- 2>"$work/err"
+    "${emulator[@]}" "$binary" >&- 2>"$work/err"
     status=$?
     err=$(cat "$work/err")
     ((status == 1)) || fail "exit status $status, want 1"
@@ -47,12 +47,12 @@ closed-pipe)
     # A reader that has gone: the write raises SIGPIPE, which ends the tool as
     # it ends coreutils' tools, status 141 in a shell, with nothing written.
     python=$(command -v python3) || skip "python3 is not installed"
-    "$python" - "$binary" <<'PY' || fail "see above"
+    "$python" - "${emulator[@]}" "$binary" <<'PY' || fail "see above"
 import os, signal, subprocess, sys
 read_end, write_end = os.pipe()
 os.close(read_end)
 # Python ignores SIGPIPE itself; the child gets the default action back.
-run = subprocess.run([sys.argv[1]], stdout=write_end, stderr=subprocess.PIPE)
+run = subprocess.run(sys.argv[1:], stdout=write_end, stderr=subprocess.PIPE)
 if run.returncode != -signal.SIGPIPE or run.stderr:
     print(f"FAIL: want death by SIGPIPE and no message, got {run.returncode} and {run.stderr!r}", file=sys.stderr)
     sys.exit(1)
@@ -61,7 +61,7 @@ PY
 shape-of-200-runs)
     declare -A seen=()
     for ((i = 0; i < 200; i++)); do
-        run "$binary"
+        run "${emulator[@]}" "$binary"
         ((status == 0)) || fail "run $i: exit status $status"
         well_formed "$out" || fail "run $i: malformed number '$out'"
         seen[$out]=1

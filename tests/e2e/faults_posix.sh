@@ -15,8 +15,7 @@ case_name=$3
 source "$(dirname "$0")/../common.sh"
 
 linux_only "strace, ptrace and their fault injection are Linux's"
-[[ -z ${RANDEXIT_EMULATOR:-} ]] ||
-    skip "under the emulator a tracer sees the emulator's own system calls, not the tool's"
+native_only "a tracer sees the emulator's own system calls, not the tool's"
 command -v strace >/dev/null || skip "strace is not installed"
 
 # Checks that the trace shows /dev/urandom opened read-only, close-on-exec and

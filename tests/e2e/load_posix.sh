@@ -7,7 +7,8 @@ binary=$1
 source "$(dirname "$0")/../common.sh"
 runs=1000
 
-seq "$runs" | xargs -P 16 -I{} sh -c '"$1" >"$2/{}.out" 2>"$2/{}.err"; echo $? >"$2/{}.status"' _ "$binary" "$work"
+seq "$runs" | xargs -P 16 -I{} sh -c 'i=$1 dir=$2; shift 2; "$@" >"$dir/$i.out" 2>"$dir/$i.err"; echo $? >"$dir/$i.status"' \
+    _ {} "$work" "${emulator[@]}" "$binary"
 
 bad=0
 for ((i = 1; i <= runs; i++)); do

@@ -28,7 +28,7 @@ got=$(cd "$work/stage/opt/randexit" 2>/dev/null && find . -type f | sed 's|^\./|
 [[ $got == "$want" ]] || flag "with DESTDIR:"$'\n'"$got"
 [[ -z $(find "$work/stage" -type f -not -path "$work/stage/opt/randexit/*") ]] || flag "DESTDIR install wrote outside the prefix"
 
-well_formed "$("$work/prefix/bin/randexit")" || flag "the installed tool does not print a number"
+well_formed "$("${emulator[@]}" "$work/prefix/bin/randexit")" || flag "the installed tool does not print a number"
 gzip -t "$work/prefix/share/man/man1/randexit.1.gz" || flag "the manual page is not valid gzip"
 
 finish

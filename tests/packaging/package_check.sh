@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a package from a build tree, the way `make package` does, and checks it:
-#   package_check.sh deb|lintian|refused|zip BUILD-DIR VERSION CPACK
-#   deb, lintian  the .deb of a tree whose tool is the musl static-pie one
+#   package_check.sh deb|lintian|refused|zip BUILD-DIR VERSION CPACK [ARCH]
+#   deb, lintian  the .deb of a tree whose tool is the musl static-pie one,
+#                 for Debian architecture ARCH
 #   refused       a tree whose tool links glibc makes no .deb, and says why
 #   zip           the Windows zip
 set -u
@@ -10,6 +11,7 @@ kind=$1
 build=$2
 version=$3
 cpack=$4
+arch=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
 # The cmake beside the cpack that configured the tree.
@@ -38,7 +40,6 @@ deb | lintian)
     [[ $kind == lintian ]] && { command -v lintian >/dev/null || skip "lintian is not installed"; }
     package DEB
     ((cpack_status == 0)) || { cat "$work/cpack.log"; fail "cpack failed"; }
-    arch=$(dpkg --print-architecture)
     deb=$work/randexit_${version}_${arch}.deb
     [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work")"
     if [[ $kind == lintian ]]; then
@@ -68,7 +69,7 @@ LIST
     field() { dpkg-deb -f "$deb" "$1"; }
     [[ $(field Package) == randexit ]] || flag "Package: $(field Package)"
     [[ $(field Version) == "$version" ]] || flag "Version: $(field Version), want $version"
-    [[ $(field Architecture) == "$arch" ]] || flag "Architecture: $(field Architecture)"
+    [[ $(field Architecture) == "$arch" ]] || flag "Architecture: $(field Architecture), want $arch"
     [[ $(field Section) == utils ]] || flag "Section: $(field Section)"
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || flag "Maintainer: $(field Maintainer)"
     [[ $(field Description | wc -l) -ge 3 ]] || flag "no long description: $(field Description)"
@@ -79,7 +80,19 @@ LIST
     [[ $description =~ statically\ linked\ with\ musl ]] || flag "description: $description"
 
     dpkg-deb -x "$deb" "$work/root"
-    number=$("$work/root/usr/bin/randexit") || flag "the packaged tool exited $?"
+    # The label names the processor the binary is for, as its ELF header says.
+    machine=$(readelf -hW "$work/root/usr/bin/randexit" | sed -n 's/^ *Machine: *//p')
+    flags=$(readelf -hW "$work/root/usr/bin/randexit" | sed -n 's/^ *Flags: *//p')
+    case $machine in
+    *X86-64) elf_arch=amd64 ;;
+    AArch64) elf_arch=arm64 ;;
+    ARM) [[ $flags == *hard-float* ]] && elf_arch=armhf || elf_arch=armel ;;
+    "Intel 80386") elf_arch=i386 ;;
+    *) elf_arch="unknown ($machine)" ;;
+    esac
+    [[ $(field Architecture) == "$elf_arch" ]] ||
+        flag "labelled $(field Architecture), but the binary is for $elf_arch ($machine, $flags)"
+    number=$("${emulator[@]}" "$work/root/usr/bin/randexit") || flag "the packaged tool exited $?"
     well_formed "$number" || flag "the packaged tool printed '$number'"
     cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
     doc=$work/root/usr/share/doc/randexit

@@ -25,6 +25,12 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 # Why the Windows build cannot be made here, or nothing when it can: the
 # toolchain file's own list of what it needs.
 WINDOWS_MISSING = $(strip $(shell $(CMAKE) -P cmake/clang-mingw-w64-x86_64.cmake 2>&1))
+# Why the Linux build for another processor cannot be made and tested here,
+# or nothing when it can: the cross toolchain file's own list.
+ARM64_MISSING = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=aarch64-linux-gnu -P cmake/linux-cross.cmake 2>&1))
+ARMHF_MISSING = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=arm-linux-gnueabihf -P cmake/linux-cross.cmake 2>&1))
+# The Linux processors besides this machine's whose tools are here.
+CROSS = $(if $(ARM64_MISSING),,arm64) $(if $(ARMHF_MISSING),,armhf)
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
@@ -41,24 +47,31 @@ define configure
 endef
 
 RELEASE = build/release
+# RELEASE_URL and HOMEPAGE exactly as given, quoted for the shell: neither make
+# nor the shell expands a $ in them, so that manifests.py sees, and refuses, it.
+RELEASE_URL_WORD = '$(subst ','\'',$(value RELEASE_URL))'
+HOMEPAGE_WORD = $(if $(value HOMEPAGE),'$(subst ','\'',$(value HOMEPAGE))')
 
-.PHONY: help all run test test-native test-windows test-dynamic check-release windows windows-tools dynamic sanitize \
-	lint bench package sign manifests clean
+.PHONY: help all run test test-native test-windows test-dynamic test-arm64 test-armhf check-release windows \
+	windows-tools dynamic arm64 armhf sanitize lint bench package sign manifests clean
 
 help:
 	@echo "make all            build the native tool and its tests (build/native)"
 	@echo "make run            build the native tool and run it once: the last line is the number"
-	@echo "make test           the native suite, then the Windows suite under Wine when the cross tools are here"
+	@echo "make test           the native suite, then the Windows suite under Wine and the arm64 and armhf"
+	@echo "                    suites under qemu-user, each where its cross tools are here"
 	@echo "make windows        cross-build randexit.exe and its tests (build/windows)"
+	@echo "make arm64, armhf   cross-build the Linux tool and its tests for that processor (build/arm64, build/armhf)"
 	@echo "make test-dynamic   the suite of the dynamically linked build (build/dynamic)"
 	@echo "make check-release  the build's own checks: clean copies of the tree built as a user would, reproducible"
 	@echo "make sanitize       the native suite under ASan and UBSan, then valgrind over the dynamic build"
 	@echo "make lint           clang-tidy and cppcheck over src/ and tests/, from each tree's compile commands"
 	@echo "make bench          start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
-	@echo "make package        the release in build/release: the .deb, the Windows zip, SHA256SUMS and the SBOM"
+	@echo "make package        the release in build/release: a .deb per processor, the Windows zip, SHA256SUMS, the SBOM"
 	@echo "make sign           sign randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
 	@echo "                    and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional"
-	@echo "make manifests      winget and Scoop manifests for the release's zip: RELEASE_URL=https://..."
+	@echo "make manifests      winget and Scoop manifests for the release's zip: RELEASE_URL=https://...,"
+	@echo "                    HOMEPAGE=https://... (the project's home page; by default the project's own)"
 	@echo "make clean          remove build/"
 	@echo "Fast loop: ctest --preset native -LE slow"
 
@@ -86,16 +99,38 @@ dynamic:
 	$(call configure,dynamic)
 	$(CMAKE) --build --preset dynamic
 
-# The native suite, then the Windows suite under Wine when the cross tools are
-# here; when they are not, that is said first, so CTest's summary still closes.
+arm64:
+ifneq ($(ARM64_MISSING),)
+	@echo "make arm64: $(ARM64_MISSING)" >&2; exit 1
+endif
+	$(call configure,arm64)
+	$(CMAKE) --build --preset arm64
+
+armhf:
+ifneq ($(ARMHF_MISSING),)
+	@echo "make armhf: $(ARMHF_MISSING)" >&2; exit 1
+endif
+	$(call configure,armhf)
+	$(CMAKE) --build --preset armhf
+
+# The native suite, then the Windows suite under Wine and the other Linux
+# processors' suites under qemu-user where their cross tools are here; what
+# cannot run is said first, so that CTest's summaries still close.
 test:
 ifneq ($(WINDOWS_TESTS_MISSING),)
 	@echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)"
+endif
+ifneq ($(ARM64_MISSING),)
+	@echo "arm64 tests skipped: $(ARM64_MISSING)"
+endif
+ifneq ($(ARMHF_MISSING),)
+	@echo "armhf tests skipped: $(ARMHF_MISSING)"
 endif
 	$(MAKE) --no-print-directory test-native
 ifeq ($(WINDOWS_TESTS_MISSING),)
 	$(MAKE) --no-print-directory test-windows
 endif
+	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory test-$(arch) &&) true
 
 test-native: all
 	$(CTEST) --preset native
@@ -105,6 +140,12 @@ test-windows: windows
 
 test-dynamic: dynamic
 	$(CTEST) --preset dynamic
+
+test-arm64: arm64
+	$(CTEST) --preset arm64
+
+test-armhf: armhf
+	$(CTEST) --preset armhf
 
 # The checks of the build itself, which build whole copies of the tree and so
 # stay out of `make test`: a failed configure poisons nothing, a parallel make
@@ -155,19 +196,27 @@ ifeq ($(WINDOWS_MISSING),)
 endif
 	$(CMAKE) --build --preset native --target bench
 
-# The release in build/release: the .deb, the Windows zip when the cross tools
-# are here, SHA256SUMS and the bill of materials. Each package is first made
-# in its own tree's packages/ folder; only a musl tool is packaged, and cpack
-# says so where the native tool links glibc.
+# The release in build/release: the .deb of this machine's processor and of
+# each other whose cross tools are here, the Windows zip when its tools are
+# here, SHA256SUMS and the bill of materials; what is left out is said, and
+# why. Each package is first made in its own tree's packages/ folder; only a
+# musl tool is packaged, and cpack says so where the native tool links glibc.
 package: all
+ifneq ($(ARM64_MISSING),)
+	@echo "arm64 .deb skipped: $(ARM64_MISSING)"
+endif
+ifneq ($(ARMHF_MISSING),)
+	@echo "armhf .deb skipped: $(ARMHF_MISSING)"
+endif
 	CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB
+	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory $(arch) && CPACK="$(CPACK)" packaging/cpack.sh . build/$(arch) -G DEB &&) true
 ifeq ($(WINDOWS_MISSING),)
 	$(MAKE) --no-print-directory windows
 	CPACK="$(CPACK)" packaging/cpack.sh . build/windows -G ZIP
-	packaging/release.sh . $(RELEASE) build/native build/windows
+	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows
 else
 	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
-	packaging/release.sh . $(RELEASE) build/native
+	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS))
 endif
 
 # Signs randexit.exe with Authenticode, verifies the signature, and rebuilds
@@ -176,15 +225,16 @@ endif
 # exports every variable given on its command line.
 sign: package
 	CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
-	packaging/release.sh . $(RELEASE) build/native build/windows build/windows/signed/randexit-*-win64.zip \
-	    build/windows/signed/randexit.exe
-	@if [ -n "$(RELEASE_URL)" ]; then packaging/manifests.py $(RELEASE) build/windows/project.json "$(RELEASE_URL)"; \
+	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows \
+	    build/windows/signed/randexit-*-win64.zip build/windows/signed/randexit.exe
+	@if [ -n $(RELEASE_URL_WORD) ]; then \
+	    packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD); \
 	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi
 
 # winget's and Scoop's manifests for the release's zip, in build/release/manifests.
 manifests:
-	@[ -n "$(RELEASE_URL)" ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
-	packaging/manifests.py $(RELEASE) build/windows/project.json "$(RELEASE_URL)"
+	@[ -n $(RELEASE_URL_WORD) ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
+	packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD)
 
 clean:
 	rm -rf build

@@ -34,11 +34,13 @@ set(CPACK_RANDEXIT_PYTHON "${Python3_EXECUTABLE}")
 set(CPACK_RANDEXIT_PACKAGING_DIR "${RANDEXIT_PACKAGING_DIR}")
 
 # Records what the release tooling (packaging/) needs to know of this tree in
-# project.json: the project's facts, and where the tool (PROGRAM_FILE, in the
+# project.json: the project's facts, where the tool (PROGRAM_FILE, in the
 # tree's top folder) and the linker's record of what it pulled in
-# (LINK_RECORD) are; and writes THIRD-PARTY-NOTICES.txt from that record,
+# (LINK_RECORD) are, and the processor it is for (ARCHITECTURE, as its
+# package names it); and writes THIRD-PARTY-NOTICES.txt from that record,
+# pointing at the project's own licence as the package holds it (LICENCE_FILE),
 # setting RANDEXIT_NOTICES to it, or RANDEXIT_PACKAGE_REFUSAL when it cannot.
-macro(randexit_package_tool program_file link_record)
+macro(randexit_package_tool program_file link_record architecture licence_file)
     set(RANDEXIT_LINK_RECORD "${link_record}")
     set(CPACK_RANDEXIT_LINK_RECORD "${link_record}")
     foreach(path IN ITEMS PROJECT_BINARY_DIR RANDEXIT_LINK_RECORD)
@@ -46,6 +48,7 @@ macro(randexit_package_tool program_file link_record)
         string(REPLACE "\"" "\\\"" json_${path} "${json_${path}}")
     endforeach()
     set(json_program_file "${program_file}")
+    set(json_architecture "${architecture}")
     file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/project.json" @ONLY CONTENT [=[{
   "name": "@PROJECT_NAME@",
   "version": "@PROJECT_VERSION@",
@@ -54,6 +57,8 @@ macro(randexit_package_tool program_file link_record)
   "vendor": "@RANDEXIT_VENDOR@",
   "contact": "@RANDEXIT_CONTACT@",
   "license": "@RANDEXIT_LICENSE@",
+  "homepage": "@RANDEXIT_HOMEPAGE@",
+  "architecture": "@json_architecture@",
   "program": "@json_PROJECT_BINARY_DIR@/@json_program_file@",
   "link_record": "@json_RANDEXIT_LINK_RECORD@"
 }
@@ -63,7 +68,7 @@ macro(randexit_package_tool program_file link_record)
         add_custom_command(
             OUTPUT "${RANDEXIT_NOTICES}"
             COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_LINK_RECORD}"
-                    "${program_file}" "${PROJECT_VERSION}" "${RANDEXIT_NOTICES}"
+                    "${program_file}" "${PROJECT_VERSION}" "${licence_file}" "${RANDEXIT_NOTICES}"
             DEPENDS randexit "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_PACKAGING_DIR}/linkage.py"
             COMMENT "Third-party notices from the tool's link record"
             VERBATIM)

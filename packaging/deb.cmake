@@ -2,16 +2,30 @@
 # packaged: it needs nothing at run time, and Debian's Static-Built-Using
 # names the musl it holds. Included from src/posix/CMakeLists.txt.
 
-randexit_package_tool(randexit "${link_record}")
+# The package's architecture is the tool's: Debian's name for the compiler's
+# target. CPack's own choice is the machine's (dpkg --print-architecture),
+# which a cross build's tool does not run on. dpkg-architecture checks the
+# triplet against CC's, so it is given the compiler.
+find_program(RANDEXIT_DPKG_ARCHITECTURE dpkg-architecture)
+set(deb_architecture "")
+if(RANDEXIT_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(
+        COMMAND "${CMAKE_COMMAND}" -E env "CC=${CMAKE_C_COMPILER}"
+                "${RANDEXIT_DPKG_ARCHITECTURE}" -t "${CMAKE_LIBRARY_ARCHITECTURE}" -qDEB_HOST_ARCH
+        OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+set_target_properties(randexit_libc PROPERTIES RANDEXIT_DEB_ARCHITECTURE "${deb_architecture}")
+# The notices point at the licence as this package holds it: the copyright file beside them.
+randexit_package_tool(randexit "${link_record}" "${deb_architecture}" copyright)
 
 install(TARGETS randexit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Manual pages, changelogs and long documents are kept compressed, as man
 # and Debian expect; -n keeps the file's name and time out, so that builds
 # stay reproducible.
 find_program(RANDEXIT_GZIP gzip REQUIRED)
 set(compressed "")
-foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/docs/randexit.1" "${PROJECT_SOURCE_DIR}/docs/changelog")
+foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/docs/randexit.1"
+                          "${PROJECT_SOURCE_DIR}/docs/changelog")
     get_filename_component(name "${document}" NAME)
     add_custom_command(
         OUTPUT "${PROJECT_BINARY_DIR}/docs/${name}.gz"
@@ -22,7 +36,8 @@ foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/docs/randexit.1" "${PROJECT_SOU
     list(APPEND compressed "${PROJECT_BINARY_DIR}/docs/${name}.gz")
 endforeach()
 install(FILES "${PROJECT_BINARY_DIR}/docs/randexit.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES "${PROJECT_BINARY_DIR}/docs/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_BINARY_DIR}/docs/README.md.gz" "${PROJECT_BINARY_DIR}/docs/changelog.gz"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(RANDEXIT_PACKAGING_PYTHON)
     set(notices_gz "${PROJECT_BINARY_DIR}/docs/THIRD-PARTY-NOTICES.txt.gz")
     set(copyright "${PROJECT_BINARY_DIR}/docs/copyright")
@@ -51,24 +66,12 @@ add_custom_target(randexit_package_files ALL DEPENDS ${compressed})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The package's architecture is the tool's: Debian's name for the compiler's
-# target. CPack's own choice is the machine's (dpkg --print-architecture),
-# which a cross build's tool does not run on. dpkg-architecture checks the
-# triplet against CC's, so it is given the compiler.
-find_program(RANDEXIT_DPKG_ARCHITECTURE dpkg-architecture)
-set(deb_architecture "")
-if(RANDEXIT_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
-    execute_process(
-        COMMAND "${CMAKE_COMMAND}" -E env "CC=${CMAKE_C_COMPILER}"
-                "${RANDEXIT_DPKG_ARCHITECTURE}" -t "${CMAKE_LIBRARY_ARCHITECTURE}" -qDEB_HOST_ARCH
-        OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
 if(deb_architecture MATCHES "^[a-z0-9-]+$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${deb_architecture}")
 else()
     set(RANDEXIT_PACKAGE_REFUSAL "the package's architecture is named by dpkg-architecture (Debian package dpkg-dev)")
 endif()
-set_target_properties(randexit_libc PROPERTIES RANDEXIT_DEB_ARCHITECTURE "${deb_architecture}")
+
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

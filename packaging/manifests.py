@@ -3,10 +3,10 @@
 in it: winget's three files (version, installer, default locale) and Scoop's
 one. RELEASE-URL is the base address where the release will be hosted.
 
-  manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL
+  manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL [HOMEPAGE]
 
 PROJECT-JSON is the Windows build tree's project.json: the publisher, licence,
-version and description come from there.
+version, description and, unless HOMEPAGE is given, the home page come from there.
 
 Both install the zip's one folder and put randexit.exe itself on PATH: winget
 as a portable command, Scoop with env_add_path. Scoop's bin would put a shim
@@ -15,6 +15,7 @@ file could not tell from the number 1.
 """
 
 import hashlib
+import ipaddress
 import json
 import os
 import re
@@ -26,6 +27,58 @@ MANIFEST_VERSION = "1.6.0"
 LONG = ("randexit draws eight bytes from Windows' cryptographic random generator and returns a number of at most "
         "nine digits, composed from the first four, as its exit status, for batch files to read from %ERRORLEVEL%. "
         "A failed draw ends with -1, never with a number. It reads no arguments, environment or files.")
+
+
+# winget's longest InstallerUrl.
+URL_MAX_LENGTH = 2048
+_LABEL = r"[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+# RFC 3986's pchar without "$", which Scoop refuses in a url: unreserved, percent-encoded, sub-delims, ":" and "@".
+_PCHAR = r"(?:[A-Za-z0-9._~!&'()*+,;=:@-]|%[0-9A-Fa-f]{2})"
+_RELEASE_URL = re.compile(rf"(?P<scheme>https?)://(?P<host>{_LABEL}(?:\.{_LABEL})*|\[[0-9A-Fa-f:.]+\])"
+                          rf"(?::(?P<port>[0-9]{{1,5}}))?(?P<path>(?:/{_PCHAR}*)*)")
+
+
+def release_url_problem(url, file_name=""):
+    """Why the release's base address would make a manifest that winget's or
+    Scoop's rules refuse, once file_name is appended to it; None when it would not."""
+    if not isinstance(url, str) or not url:
+        return "it is empty"
+    if any(c.isspace() for c in url):
+        return "it holds whitespace"
+    if not url.isascii():
+        return "it holds a character outside ASCII (give a host in punycode, a path percent-encoded)"
+    if "$" in url:
+        return "it holds a $, which Scoop refuses in a url"
+    if "?" in url or "#" in url:
+        return "it has a query or a fragment, and the zip's name must end the path"
+    if re.match(r"(?i)https?://[^/]*@", url):
+        return "it holds user information, which a published manifest must not"
+    if not re.match(r"https?://", url):
+        return "it is not an http:// or https:// address (scheme in lower case)"
+    if re.match(r"https?://(?:[/:]|$)", url):
+        return "it names no host"
+    match = _RELEASE_URL.fullmatch(url)
+    if match is None:
+        return "it is not an RFC 3986 address of a host: a character RFC 3986 does not allow there, or a bad %-escape"
+    host = match.group("host")
+    if host.startswith("["):
+        try:
+            ipaddress.IPv6Address(host[1:-1])
+        except ValueError:
+            return f"{host} is not an IPv6 address"
+    elif len(host) > 253:
+        return "its host name is longer than 253 characters"
+    if match.group("port") is not None and not 0 < int(match.group("port")) <= 65535:
+        return f"port {match.group('port')} is not one of 1 to 65535"
+    download = f"{url.rstrip('/')}/{file_name}"
+    if len(download) > URL_MAX_LENGTH:
+        return f"the zip's address would be {len(download)} characters, over winget's {URL_MAX_LENGTH}"
+    return None
+
+
+def valid_release_url(url, file_name=""):
+    """Whether the release's base address, with file_name appended, makes manifests that winget's and Scoop's rules take."""
+    return release_url_problem(url, file_name) is None
 
 
 def yaml(fields):
@@ -49,13 +102,18 @@ def yaml(fields):
     return "\n".join(lines) + "\n"
 
 
-def main(release, project_file, url):
+def main(release, project_file, url, homepage=None):
     with open(project_file, encoding="utf-8") as handle:
         project = json.load(handle)
-    if not re.match(r"^https?://[^\s]+$", url):
-        sys.exit(f"manifests: RELEASE_URL must be an http or https address, not {url!r}")
     version = project["version"]
     name = f"randexit-{version}-win64.zip"
+    problem = release_url_problem(url, name)
+    if problem is not None:
+        sys.exit(f"manifests: RELEASE_URL {url!r} cannot be used: {problem}")
+    homepage = homepage or project["homepage"]
+    problem = release_url_problem(homepage)
+    if problem is not None:
+        sys.exit(f"manifests: HOMEPAGE {homepage!r} cannot be used: {problem}")
     zips = [os.path.join(release, name)]
     if not os.path.isfile(zips[0]):
         sys.exit(f"manifests: no {name} in {release}; make package (or make sign) makes the release first")
@@ -85,7 +143,7 @@ def main(release, project_file, url):
     scoop = {
         "version": version,
         "description": project["windows_description"],
-        "homepage": url,
+        "homepage": homepage,
         "license": project["license"],
         "architecture": {"64bit": {"url": download, "hash": digest}},
         "extract_dir": folder,
@@ -107,6 +165,6 @@ def main(release, project_file, url):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit("usage: manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL")
+    if len(sys.argv) not in (4, 5):
+        sys.exit("usage: manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL [HOMEPAGE]")
     main(*sys.argv[1:])

@@ -2,7 +2,10 @@
 projects that the link pulled in, as the linker recorded it, with the
 copyright and licence terms that each Debian package's copyright file gives.
 
-  notices.py LINK-RECORD PROGRAM-NAME VERSION OUTPUT
+  notices.py LINK-RECORD PROGRAM-NAME VERSION LICENCE-FILE OUTPUT
+
+LICENCE-FILE names the file beside the notices, in the package, that holds
+randexit's own licence.
 
 From a machine-readable (DEP-5) copyright file only the paragraphs that
 govern the linked code are kept: for each archive member the last paragraph
@@ -123,13 +126,14 @@ def component_notice(component):
     return "\n".join(head) + "\n" + "\n\n".join(p.dump().rstrip("\n") for p in chosen + licences)
 
 
-def main(record, program, version, output):
+def main(record, program, version, licence_file, output):
     rule = "=" * 76
     parts = [f"Third-party notices for {program} {version}", "",
-             f"{program} is the randexit developers' work under the MIT licence (LICENSE). The file",
-             "also holds code of the projects below, linked in statically. This lists",
-             "exactly that code, as the linker recorded it, with the copyright and",
-             "licence terms from each Debian package's copyright file."]
+             f"{program} is the randexit developers' work under the MIT licence, whose terms",
+             f"are in {licence_file} beside this file. The program also holds code of the",
+             "projects below, linked in statically. This lists exactly that code, as the",
+             "linker recorded it, with the copyright and licence terms from each Debian",
+             "package's copyright file."]
     for component in linkage.components(record):
         parts += ["", rule, component_notice(component)]
     text = "\n".join(parts).rstrip("\n") + "\n"
@@ -138,6 +142,6 @@ def main(record, program, version, output):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
-        sys.exit("usage: notices.py LINK-RECORD PROGRAM-NAME VERSION OUTPUT")
+    if len(sys.argv) != 6:
+        sys.exit("usage: notices.py LINK-RECORD PROGRAM-NAME VERSION LICENCE-FILE OUTPUT")
     main(*sys.argv[1:])

@@ -13,6 +13,8 @@ import datetime
 import hashlib
 import json
 import os
+import platform
+import re
 import subprocess
 import sys
 import urllib.parse
@@ -28,19 +30,76 @@ def sha256(path):
         return hashlib.sha256(handle.read()).hexdigest()
 
 
-def dpkg_field(binary, name):
-    return subprocess.run(["dpkg-query", "-W", f"-f=${{{name}}}", binary], check=True, capture_output=True,
-                          text=True).stdout
+def installed_package(binary):
+    """The one installed instance of binary (a name, or name:arch as dpkg -S
+    gives it) as (name, version, architecture, summary); LookupError when the
+    name alone matches the instances of several architectures."""
+    lines = subprocess.run(["dpkg-query", "-W", "-f=${Package}\t${Version}\t${Architecture}\t${binary:Summary}\n", binary],
+                           check=True, capture_output=True, text=True).stdout.splitlines()
+    if len(lines) != 1:
+        raise LookupError(f"{binary} names {len(lines)} installed packages; give it as name:architecture")
+    return tuple(lines[0].split("\t", 3))
+
+
+def distribution(release=None):
+    """The vendor and the purl distro qualifier of this machine's system, from
+    os-release: ("debian", "debian-12"); the codename stands for the release
+    where VERSION_ID is missing (testing, unstable), and None for both where
+    os-release does not say."""
+    if release is None:
+        try:
+            release = platform.freedesktop_os_release()
+        except OSError:
+            release = {}
+    vendor = release.get("ID", "").lower() or None
+    if vendor and release.get("VERSION_ID"):
+        return vendor, f"{vendor}-{release['VERSION_ID']}"
+    return vendor, release.get("VERSION_CODENAME") or None
+
+
+def deb_purl(vendor, name, version, **qualifiers):
+    """The canonical package URL of a Debian package: vendor and name in lower
+    case, every component percent-encoded but its letters, digits, ".-_~" and
+    ":", and the qualifiers that have a value sorted."""
+    def encode(text):
+        return urllib.parse.quote(text, safe=":")
+    pairs = sorted(f"{key.lower()}={encode(value)}" for key, value in qualifiers.items() if value)
+    return f"pkg:deb/{encode(vendor.lower())}/{encode(name.lower())}@{encode(version)}" + \
+        (f"?{'&'.join(pairs)}" if pairs else "")
+
+
+# Licences that a free-form copyright file states in so many words for the
+# code a link takes from it: (the statement, the files it covers, SPDX expression).
+STATED_LICENCES = [
+    (re.compile(r"The following runtime libraries are licensed under the terms of the GNU General Public License "
+                r"\(v3 or later\) with version 3\.1 of the GCC Runtime Library Exception \(included in this file\): "
+                r"- libgcc \("),
+     re.compile(r"^(libgcc(_eh)?\.a|crt\w*\.o)$"), "GPL-3.0-or-later WITH GCC-exception-3.1"),
+]
+
+
+def stated_licence(text, component):
+    """The SPDX expression a free-form copyright file states for all of the
+    component's linked files, or None."""
+    flat = " ".join(text.split())
+    names = {os.path.basename(f) for f in component.files}
+    for statement, files, expression in STATED_LICENCES:
+        if statement.search(flat) and names and all(files.match(n) for n in names):
+            return expression
+    return None
 
 
 def licences(component):
-    """The licence names of the copyright paragraphs that govern the linked
-    code, where the package's copyright file is machine-readable."""
+    """The licences of the linked code: the licence names of the governing
+    paragraphs of a machine-readable copyright file, or the SPDX expression a
+    free-form one states for it."""
     path = linkage.copyright_file(component)
     with open(path, encoding="utf-8") as handle:
-        copyright = notices.parse_dep5(handle.read())
+        text = handle.read()
+    copyright = notices.parse_dep5(text)
     if copyright is None:
-        return [], path
+        expression = stated_licence(text, component)
+        return ([{"expression": expression}] if expression else []), path
     names = []
     for paragraph in notices.governing_paragraphs(copyright, component):
         name = notices.licence_name(paragraph)
@@ -60,34 +119,36 @@ def main(output, epoch, *triples):
                "supplier": {"name": facts["vendor"]}}
     components, dependencies, linked = [], [], {}
     program_refs = []
+    vendor, distro = distribution()
     for artifact, project_file, program in zip(triples[0::3], triples[1::3], triples[2::3]):
         with open(project_file, encoding="utf-8") as handle:
-            record = json.load(handle)["link_record"]
+            tree = json.load(handle)
+        record = tree["link_record"]
         name = os.path.basename(program)
         program_ref = f"randexit/{os.path.basename(artifact)}/{name}"
         program_refs.append(program_ref)
         inside = {"type": "application", "bom-ref": program_ref, "name": name, "version": version,
-                  "hashes": [{"alg": "SHA-256", "content": sha256(program)}]}
+                  "hashes": [{"alg": "SHA-256", "content": sha256(program)}],
+                  "properties": [{"name": "randexit:architecture", "value": tree["architecture"]}]}
         components.append({"type": "file", "bom-ref": f"file/{os.path.basename(artifact)}",
                            "name": os.path.basename(artifact), "version": version,
                            "hashes": [{"alg": "SHA-256", "content": sha256(artifact)}], "components": [inside]})
         refs = []
         for component in linkage.components(record):
-            binary = component.binaries[0].split(":")[0]
-            arch = dpkg_field(binary, "Architecture")
-            binary_version = dpkg_field(binary, "Version")
-            # Package URL: the binary package the code came from, its version percent-encoded.
-            ref = f"pkg:deb/debian/{binary}@{urllib.parse.quote(binary_version, safe='.-~')}?arch={arch}"
+            binary, binary_version, arch, summary = installed_package(component.binaries[0])
+            # Package URL: the binary package the code came from, at its version.
+            ref = deb_purl(vendor or "debian", binary, binary_version, arch=arch, distro=distro)
             refs.append(ref)
             if ref in linked:
                 continue
             found, copyright_file = licences(component)
-            entry = {"type": "library", "bom-ref": ref, "name": component.source, "version": component.version,
-                     "description": f"{binary}: {dpkg_field(binary, 'binary:Summary')}", "purl": ref}
+            entry = {"type": "library", "bom-ref": ref, "name": binary, "version": binary_version,
+                     "description": summary, "purl": ref}
             if found:
                 entry["licenses"] = found
             entry["properties"] = [
                 {"name": "randexit:debian-package", "value": f"{binary} {binary_version} {arch}"},
+                {"name": "randexit:debian-source", "value": f"{component.source} {component.version}"},
                 {"name": "randexit:linked", "value": "static"},
                 {"name": "randexit:copyright-file", "value": copyright_file},
                 {"name": "randexit:linked-in", "value": linkage.linked_in(component)},

@@ -9,7 +9,7 @@ libc=$3
 source "$(dirname "$0")/../common.sh"
 
 want="bin/randexit
-share/doc/randexit/README.md
+share/doc/randexit/README.md.gz
 share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 share/doc/randexit/changelog.gz
 share/doc/randexit/copyright

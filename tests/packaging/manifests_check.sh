@@ -11,7 +11,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
 
 python=$(command -v python3) || skip "python3 is not installed"
-ajv=${AJV:-$(command -v ajv)} || skip "ajv-cli is not installed (npm install -g ajv-cli)"
+ajv=${AJV:-$(command -v ajv)} || skip "ajv-cli is not installed (npm install -g ajv-cli@5 ajv-formats@3)"
+# The schemas use the "uri" format, which ajv-cli knows only through ajv-formats.
+echo '{}' >"$work/empty.json"
+"$ajv" validate --spec=draft7 -c ajv-formats -s "$schemas/scoop.schema.json" -d "$work/empty.json" 2>&1 |
+    grep -q "Cannot find module 'ajv-formats'" && skip "ajv-formats is not installed (npm install -g ajv-formats@3)"
 url=https://example.org/randexit
 
 mkdir "$work/release"
@@ -21,37 +25,65 @@ cp "$work"/zip/randexit-*-win64.zip "$work/release/"
 zip=$(echo "$work"/release/randexit-*-win64.zip)
 "$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "$url" >"$work/manifests.log" 2>&1 ||
     fail "manifests.py: $(cat "$work/manifests.log")"
-"$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "ftp://example.org" >/dev/null 2>&1 &&
-    flag "manifests.py took an address that is not http or https"
+# Addresses that would make a manifest winget or Scoop refuses are refused,
+# in a release of their own so that none can overwrite the manifests above.
+mkdir "$work/refused"
+cp "$zip" "$work/refused/"
+for bad in "ftp://example.org" "https://example.org/dl/\$version" "https://example.org/a^b" "https://example.org/a b" \
+    "https://example.org/a%zz" "https:///randexit" "https://example.org/r?x=1" "HTTPS://example.org/r"; do
+    "$python" "$here/../../packaging/manifests.py" "$work/refused" "$tree/project.json" "$bad" >/dev/null 2>&1 &&
+        flag "manifests.py took the address $bad"
+done
 winget=$work/release/manifests/winget
 scoop=$work/release/manifests/scoop/randexit.json
 
 validate() {  # validate SCHEMA DATA
-    "$ajv" validate --spec=draft7 -s "$schemas/$1" -r "$schemas/winget-common.schema.json" -d "$2" >"$work/ajv.log" 2>&1 ||
+    "$ajv" validate --spec=draft7 -c ajv-formats -s "$schemas/$1" -r "$schemas/winget-common.schema.json" -d "$2" >"$work/ajv.log" 2>&1 ||
         flag "$(basename "$2") does not pass $1: $(cat "$work/ajv.log")"
 }
 validate winget-version.schema.json "$winget/Randexit.Randexit.yaml"
 validate winget-installer.schema.json "$winget/Randexit.Randexit.installer.yaml"
 validate winget-locale.schema.json "$winget/Randexit.Randexit.locale.en-US.yaml"
 validate scoop.schema.json "$scoop"
-# The schemas hold what they must: Scoop's bin and a short hash are refused.
-sed 's/"env_add_path": "."/"bin": "randexit.exe"/' "$scoop" >"$work/bin.json"
-"$ajv" validate --spec=draft7 -s "$schemas/scoop.schema.json" -d "$work/bin.json" >/dev/null 2>&1 &&
-    flag "the Scoop schema takes a manifest with bin instead of env_add_path"
-sed 's/"hash": "\([0-9a-f]*\)[0-9a-f]"/"hash": "\1"/' "$scoop" >"$work/short.json"
-"$ajv" validate --spec=draft7 -s "$schemas/scoop.schema.json" -d "$work/short.json" >/dev/null 2>&1 &&
-    flag "the Scoop schema takes a hash of 63 digits"
+# The schemas hold what they must: each edit below makes a manifest that
+# winget or Scoop refuses, or one that breaks the tool's exit status.
+refused() {  # refused SCHEMA DATA SED-EXPRESSION WHAT
+    local edited=$work/edited.${2##*.}
+    sed "$3" "$2" >"$edited"
+    cmp -s "$2" "$edited" && { flag "the edit for $4 changed nothing"; return; }
+    "$ajv" validate --spec=draft7 -c ajv-formats -s "$schemas/$1" -r "$schemas/winget-common.schema.json" \
+        -d "$edited" >/dev/null 2>&1 && flag "$1 takes $4"
+}
+installer=$winget/Randexit.Randexit.installer.yaml
+while IFS='|' read -r schema data edit what; do
+    refused "$schema" "$data" "$edit" "$what"
+done <<EOF
+scoop.schema.json|$scoop|s/"env_add_path": "."/"bin": "randexit.exe"/|bin instead of env_add_path
+scoop.schema.json|$scoop|s/"hash": "\([0-9a-f]*\)[0-9a-f]"/"hash": "\1"/|a hash of 63 digits
+scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/dl/\$version/,|a url with a \$
+scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/a^b/,|a url with a ^
+scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/a%zz/,|a url with a bad %-escape
+scoop.schema.json|$scoop|s,"url": "https://example.org/,"url": "https:///,|a url with no host
+scoop.schema.json|$scoop|s,"homepage": "https://randexit.invalid/","homepage": "https://example.org/a{b}",|a homepage with a {
+winget-installer.schema.json|$installer|s/MinimumOSVersion: "6.1.7601.0"/MinimumOSVersion: "6.1.65536.0"/|a MinimumOSVersion part over 65535
+winget-installer.schema.json|$installer|s/MinimumOSVersion: "6.1.7601.0"/MinimumOSVersion: "6.1.7601.0.1"/|a MinimumOSVersion of five parts
+winget-installer.schema.json|$installer|s,InstallerUrl: "https://example.org/,InstallerUrl: "https://example.org/a^b/,|an InstallerUrl with a ^
+winget-installer.schema.json|$installer|s,InstallerUrl: "https://,InstallerUrl: "ftp://,|an ftp InstallerUrl
+EOF
 
 # What the manifests say of the zip is true of it.
-"$python" - "$zip" "$winget/Randexit.Randexit.installer.yaml" "$scoop" "$url" <<'PY' || flag "see above"
+"$python" - "$zip" "$winget/Randexit.Randexit.installer.yaml" "$scoop" "$url" "$tree/project.json" <<'PY' || flag "see above"
 import hashlib, json, os, re, sys, zipfile
-zip_path, installer, scoop_path, url = sys.argv[1:]
+zip_path, installer, scoop_path, url, project = sys.argv[1:]
 digest = hashlib.sha256(open(zip_path, "rb").read()).hexdigest()
 names = set(zipfile.ZipFile(zip_path).namelist())
 fields = dict(re.findall(r'^\s*(?:- )?(\w+): (".*")$', open(installer).read(), re.M))
 fields = {k: json.loads(v) for k, v in fields.items()}
 scoop = json.load(open(scoop_path))
 problems = []
+# Scoop's homepage is the project's home page, never the download folder.
+if scoop["homepage"] != json.load(open(project))["homepage"] or scoop["homepage"].rstrip("/") == url.rstrip("/"):
+    problems.append(f"Scoop's homepage is {scoop['homepage']}")
 if fields["InstallerSha256"].lower() != digest:
     problems.append("winget's InstallerSha256 is not the zip's")
 if scoop["architecture"]["64bit"]["hash"] != digest:

@@ -54,7 +54,7 @@ deb | lintian)
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort)
     want=$(sort <<'LIST'
 -rwxr-xr-x ./usr/bin/randexit
--rw-r--r-- ./usr/share/doc/randexit/README.md
+-rw-r--r-- ./usr/share/doc/randexit/README.md.gz
 -rw-r--r-- ./usr/share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 -rw-r--r-- ./usr/share/doc/randexit/changelog.gz
 -rw-r--r-- ./usr/share/doc/randexit/copyright
@@ -118,6 +118,8 @@ sys.exit(1 if problems else 0)
 PY
     gzip -dc "$doc/THIRD-PARTY-NOTICES.txt.gz" >"$work/notices" || flag "the notices are not valid gzip"
     grep -q "^musl " "$work/notices" || flag "the notices do not name musl"
+    grep -q "are in copyright beside this file" "$work/notices" || flag "the notices do not point at the copyright file"
+    gzip -t "$doc/README.md.gz" || flag "README.md.gz is not valid gzip"
     ;;
 zip)
     package ZIP
@@ -130,6 +132,17 @@ zip)
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     (cd "$work" && "$cmake" -E tar xf "$zip")
     cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
+    # The documents have CRLF line ends, as Windows 7's Notepad needs, and
+    # are the sources' text otherwise.
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+        file=$work/$folder/$document
+        lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
+        ((lf > 0 && lf == crlf)) || flag "$document: $crlf of $lf lines end in CRLF"
+    done
+    tr -d '\r' <"$work/$folder/README.md" | cmp -s - "$here/../../README.md" || flag "README.md is not the source's"
+    tr -d '\r' <"$work/$folder/LICENSE.txt" | cmp -s - "$here/../../LICENSE" || flag "LICENSE.txt is not LICENSE"
+    grep -q "are in LICENSE.txt beside this file" "$work/$folder/THIRD-PARTY-NOTICES.txt" ||
+        flag "the notices do not point at LICENSE.txt"
     # What the exe holds of MinGW-w64's runtime is under these licences; no
     # winpthread or libstdc++ code is linked in.
     for licence in ZPL-2.1 Lucent; do

@@ -1,6 +1,7 @@
-"""Checks a release's CycloneDX bill of materials against the release and
-this machine: the artifacts' and programs' hashes, and for each program the
-statically linked components with the versions dpkg reports.
+"""Checks a release's CycloneDX bill of materials against CycloneDX's own
+schema (sbom_validate.js, with the validator from npm), the release and this
+machine: the artifacts' and programs' hashes and processors, and for each
+program the statically linked components with the versions dpkg reports.
 
   sbom_check.py RELEASE-DIR
 """
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tarfile
 import zipfile
+from urllib.parse import quote
 
 release = sys.argv[1]
 bom = json.load(open(os.path.join(release, "randexit.cdx.json")))
@@ -28,6 +30,9 @@ def sha256(data):
     return hashlib.sha256(data).hexdigest()
 
 
+schema = subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom_validate.js"),
+                         os.path.join(release, "randexit.cdx.json")], capture_output=True, text=True)
+check(schema.returncode == 0, f"CycloneDX's schema: {schema.stderr.strip()}")
 check(bom.get("bomFormat") == "CycloneDX" and bom.get("specVersion") == "1.5", "not CycloneDX 1.5")
 check(bom.get("serialNumber", "").startswith("urn:uuid:"), "no serial number")
 check(bom["metadata"]["component"]["name"] == "randexit", "the project is not named")
@@ -48,7 +53,7 @@ def program_bytes(artifact):
 
 artifacts = [c for c in bom["components"] if c["type"] == "file"]
 check(len(artifacts) == len([n for n in os.listdir(release) if n.endswith((".deb", ".zip"))]), "not every artifact is listed")
-wanted = {".deb": {"gcc-12"}, ".zip": {"mingw-w64", "gcc-mingw-w64"}}
+machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True, text=True).stdout.strip()
 for artifact in artifacts:
     name = artifact["name"]
     check(artifact["hashes"][0]["content"] == sha256(open(os.path.join(release, name), "rb").read()),
@@ -56,8 +61,21 @@ for artifact in artifacts:
     program = artifact["components"][0]
     check(program["hashes"][0]["content"] == sha256(program_bytes(name)), f"{name}: the program's hash is not its own")
     linked = [by_ref[ref] for ref in depends.get(program["bom-ref"], [])]
-    names = {c["name"] for c in linked}
-    want = set(wanted[os.path.splitext(name)[1]])
+    sources = {c["bom-ref"]: next((p["value"] for p in c.get("properties", []) if p["name"] == "randexit:debian-source"), "")
+               for c in linked}
+    check(all(sources.values()), f"{name}: a linked component names no Debian source package")
+    names = {source.split(" ")[0] for source in sources.values()}
+    architecture = next((p["value"] for p in program.get("properties", []) if p["name"] == "randexit:architecture"), None)
+    if name.endswith(".zip"):
+        check(architecture == "x64", f"{name}: the program's architecture is {architecture}")
+        want = {"mingw-w64", "gcc-mingw-w64"}
+    else:
+        label = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Architecture"], check=True,
+                               capture_output=True, text=True).stdout.strip()
+        check(architecture == label and name.endswith(f"_{label}.deb"),
+              f"{name}: the program's architecture is {architecture}, the package's {label}")
+        # GCC's start files come from gcc-12 natively, from gcc-12-cross for another processor.
+        want = {"gcc-12" if label == machine else "gcc-12-cross"}
     if name.endswith(".deb"):
         # A static tool records its C library in the package, and so must the bill.
         built_using = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Static-Built-Using"],
@@ -67,10 +85,13 @@ for artifact in artifacts:
     for component in linked:
         binary, version, arch = next(p["value"] for p in component["properties"]
                                      if p["name"] == "randexit:debian-package").split()
-        installed = subprocess.run(["dpkg-query", "-W", "-f=${Version}", binary], capture_output=True,
-                                   text=True).stdout
-        check(version == installed, f"{component['name']}: version {version}, dpkg says {installed}")
-        check(component["purl"].startswith(f"pkg:deb/debian/{binary}@"), f"{component['name']}: purl {component['purl']}")
+        installed = subprocess.run(["dpkg-query", "-W", "-f=${Version} ${Architecture}\n", f"{binary}:{arch}"],
+                                   capture_output=True, text=True).stdout
+        check(installed == f"{version} {arch}\n", f"{binary}: version {version} {arch}, dpkg says {installed!r}")
+        check((component["name"], component["version"]) == (binary, version),
+              f"{binary}: named {component['name']} {component['version']}, not as the package")
+        check(component["purl"].startswith(f"pkg:deb/debian/{binary}@{quote(version, safe=':')}?arch={arch}&distro="),
+              f"{binary}: purl {component['purl']}")
 
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)

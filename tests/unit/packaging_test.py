@@ -1,6 +1,8 @@
 """The release tooling's reading of link records and copyright files, over
 small fixtures: which linked code a linker record names, and which copyright
-paragraphs govern it (packaging/linkage.py, packaging/notices.py)."""
+paragraphs govern it (packaging/linkage.py, packaging/notices.py); which
+release addresses the manifests may name (packaging/manifests.py); how the
+bill of materials names a Debian package and its licence (packaging/sbom.py)."""
 
 import os
 import sys
@@ -10,7 +12,9 @@ from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
 import linkage  # noqa: E402
+import manifests  # noqa: E402
 import notices  # noqa: E402
+import sbom  # noqa: E402
 
 GNU_MAP = """Archive member included to satisfy reference by file (symbol)
 
@@ -150,6 +154,217 @@ class GoverningParagraphs(unittest.TestCase):
 
     def test_a_free_form_copyright_file_is_given_whole(self):
         self.assertIsNone(notices.parse_dep5("This is the Debian prepackaged version of ...\n"))
+
+
+ZIP = "randexit-1.0.0-win64.zip"
+LONGEST = "https://example.org/" + "a" * (2048 - len("https://example.org/") - len(ZIP) - 1)
+
+# (release address, whether the manifests may name it)
+RELEASE_URLS = [
+    ("https://example.org/randexit", True),
+    ("https://example.org/randexit/", True),
+    ("http://example.org/r", True),
+    ("https://example.org", True),
+    ("https://example.org:8443/r", True),
+    ("https://192.0.2.7/r", True),
+    ("https://[2001:db8::1]/r", True),
+    ("https://example.org/a%20b", True),
+    ("https://example.org/~u/r-1.0_x", True),
+    ("https://example.org/r'(x)*,;=!&+:@", True),
+    (LONGEST, True),
+    (LONGEST + "a", False),
+    ("https://example.org/a^b", False),
+    ("https://example.org/dl/$version", False),
+    ("https://example.org/a b", False),
+    ("https://example.org/a\tb", False),
+    ("https://example.org/r\n", False),
+    (" https://example.org/r", False),
+    ("https://example.org/a%zz", False),
+    ("https://example.org/a%2", False),
+    ("https://example.org/a|b", False),
+    ("https://example.org/a\\b", False),
+    ("https://example.org/a{b}", False),
+    ("https://example.org/a<b>", False),
+    ('https://example.org/a"b', False),
+    ("https://example.org/a`b", False),
+    ("https://example.org/a[b]", False),
+    ("https://ex\u00e4mple.org/r", False),
+    ("https://example.org/\u00e9", False),
+    ("https://example.org/r?x=1", False),
+    ("https://example.org/r#top", False),
+    ("https://user@example.org/r", False),
+    ("HTTPS://example.org/r", False),
+    ("ftp://example.org/r", False),
+    ("file:///tmp/r", False),
+    ("https:///r", False),
+    ("https://", False),
+    ("https:example.org/r", False),
+    ("example.org/r", False),
+    ("", False),
+    ("https://example.org:0/r", False),
+    ("https://example.org:65536/r", False),
+    ("https://[2001:db8::zz]/r", False),
+    ("https://-example.org/r", False),
+    ("https://example..org/r", False),
+]
+
+
+class ReleaseUrl(unittest.TestCase):
+    def test_only_addresses_that_make_valid_manifests_are_taken(self):
+        for url, taken in RELEASE_URLS:
+            with self.subTest(url=url):
+                self.assertEqual(manifests.valid_release_url(url, ZIP), taken, manifests.release_url_problem(url, ZIP))
+
+
+GCC_STATEMENT = """The following runtime libraries are licensed under the terms of the
+GNU General Public License (v3 or later) with version 3.1 of the GCC
+Runtime Library Exception (included in this file):
+
+ - libgcc (libgcc/, gcc/libgcc2.[ch], gcc/unwind*, gcc/gthr*,
+"""
+
+
+class BillOfMaterials(unittest.TestCase):
+    def test_a_debian_package_url_is_canonical(self):
+        cases = [
+            (("debian", "libgcc-12-dev", "12.2.0-14+deb12u1", {"arch": "amd64", "distro": "debian-12"}),
+             "pkg:deb/debian/libgcc-12-dev@12.2.0-14%2Bdeb12u1?arch=amd64&distro=debian-12"),
+            (("debian", "zlib1g", "1:1.2.13.dfsg-1", {"distro": "debian-12", "arch": "amd64"}),
+             "pkg:deb/debian/zlib1g@1:1.2.13.dfsg-1?arch=amd64&distro=debian-12"),
+            (("debian", "libstdc++6", "12.2.0-14", {"arch": "amd64", "distro": "debian-12"}),
+             "pkg:deb/debian/libstdc%2B%2B6@12.2.0-14?arch=amd64&distro=debian-12"),
+            (("Debian", "Musl-Dev", "1.2.3-1", {"arch": "amd64", "distro": None}),
+             "pkg:deb/debian/musl-dev@1.2.3-1?arch=amd64"),
+            (("debian", "mingw-w64-x86-64-dev", "10.0.0-3", {"arch": "all", "distro": "bookworm"}),
+             "pkg:deb/debian/mingw-w64-x86-64-dev@10.0.0-3?arch=all&distro=bookworm"),
+            (("debian", "tzdata", "2024a-0+deb12u1", {}), "pkg:deb/debian/tzdata@2024a-0%2Bdeb12u1"),
+        ]
+        for (vendor, name, version, qualifiers), want in cases:
+            with self.subTest(want=want):
+                self.assertEqual(sbom.deb_purl(vendor, name, version, **qualifiers), want)
+
+    def test_the_distro_comes_from_os_release(self):
+        cases = [
+            ({"ID": "debian", "VERSION_ID": "12", "VERSION_CODENAME": "bookworm"}, ("debian", "debian-12")),
+            ({"ID": "debian", "VERSION_CODENAME": "trixie"}, ("debian", "trixie")),
+            ({"ID": "Ubuntu", "VERSION_ID": "24.04"}, ("ubuntu", "ubuntu-24.04")),
+            ({"ID": "debian"}, ("debian", None)),
+            ({}, (None, None)),
+        ]
+        for release, want in cases:
+            with self.subTest(release=release):
+                self.assertEqual(sbom.distribution(release), want)
+
+    def test_a_package_of_several_architectures_must_be_named_with_one(self):
+        cases = [
+            ("musl-dev\t1.2.3-1\tamd64\tstandard C library development files\n", ("musl-dev", "1.2.3-1", "amd64",
+                                                                                   "standard C library development files")),
+            ("musl-dev\t1.2.3-1\tamd64\tx\nmusl-dev\t1.2.3-1\tarm64\tx\n", LookupError),
+        ]
+        for output, want in cases:
+            with self.subTest(output=output), mock.patch.object(sbom.subprocess, "run",
+                                                              return_value=mock.Mock(stdout=output)):
+                if want is LookupError:
+                    self.assertRaises(LookupError, sbom.installed_package, "musl-dev")
+                else:
+                    self.assertEqual(sbom.installed_package("musl-dev:amd64"), want)
+
+    def test_a_free_form_file_gives_a_licence_only_where_it_states_one_for_every_linked_file(self):
+        gcc = "GPL-3.0-or-later WITH GCC-exception-3.1"
+        cases = [
+            (GCC_STATEMENT, ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o", "/usr/lib/gcc/x86_64-linux-gnu/12/crtendS.o"], gcc),
+            (GCC_STATEMENT, ["/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc.a", "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/crtbegin.o"], gcc),
+            (GCC_STATEMENT, ["/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a"], None),
+            (GCC_STATEMENT, ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o", "/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a"], None),
+            (GCC_STATEMENT, [], None),
+            (GCC_STATEMENT.replace("v3 or later", "v2 or later"), ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], None),
+            ("This is the Debian prepackaged version of ...\n", ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], None),
+        ]
+        for text, files, want in cases:
+            component = linkage.Component("gcc-12", "12", ["libgcc-12-dev:amd64"], files, [])
+            with self.subTest(files=files, text=text[:40]):
+                self.assertEqual(sbom.stated_licence(text, component), want)
+
+
+# What dpkg says of each file a fixture link record names: the binary package
+# that installed it, and that package's source package and version.
+DPKG = {
+    "/usr/lib/x86_64-linux-musl/libc.a": ("musl-dev:amd64", "musl", "1.2.3-1"),
+    "/usr/lib/x86_64-linux-musl/rcrt1.o": ("musl-dev:amd64", "musl", "1.2.3-1"),
+    "/usr/lib/x86_64-linux-musl/crti.o": ("musl-dev:amd64", "musl", "1.2.3-1"),
+    "/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o": ("libgcc-12-dev:amd64", "gcc-12", "12.2.0-14+deb12u1"),
+    "/usr/lib/gcc/x86_64-linux-gnu/12/libgcc.a": ("libgcc-12-dev:amd64", "gcc-12", "12.2.0-14+deb12u1"),
+    "/usr/lib/aarch64-linux-musl/libc.a": ("musl-dev:arm64", "musl", "1.2.3-1"),
+    "/usr/lib/aarch64-linux-musl/rcrt1.o": ("musl-dev:arm64", "musl", "1.2.3-1"),
+    "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtbeginS.o": ("libgcc-12-dev-arm64-cross", "gcc-12-cross", "15"),
+    "/usr/lib/gcc-cross/aarch64-linux-gnu/12/libgcc.a": ("libgcc-12-dev-arm64-cross", "gcc-12-cross", "15"),
+}
+
+# A native musl link: libc's members, its start files and GCC's, and
+# libgcc searched but giving nothing.
+NATIVE_MAP = """Archive member included to satisfy reference by file (symbol)
+
+/usr/lib/x86_64-linux-musl/libc.a(snprintf.lo)
+                              src/posix/CMakeFiles/randexit.dir/__/compose_number.cpp.o (snprintf)
+
+LOAD /usr/lib/x86_64-linux-musl/rcrt1.o
+LOAD /usr/lib/x86_64-linux-musl/crti.o
+LOAD /usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o
+LOAD src/posix/CMakeFiles/randexit.dir/main_posix.cpp.o
+LOAD /usr/lib/x86_64-linux-musl/libc.a
+LOAD /usr/lib/gcc/x86_64-linux-gnu/12/libgcc.a
+"""
+
+# An arm64 link, whose libgcc gives its 128-bit long double routines.
+CROSS_MAP = """Archive member included to satisfy reference by file (symbol)
+
+/usr/lib/aarch64-linux-musl/libc.a(vfprintf.lo)
+                              src/posix/CMakeFiles/randexit.dir/__/compose_number.cpp.o (snprintf)
+/usr/lib/gcc-cross/aarch64-linux-gnu/12/libgcc.a(addtf3.o)
+                              /usr/lib/aarch64-linux-musl/libc.a(vfprintf.lo) (__addtf3)
+
+LOAD /usr/lib/aarch64-linux-musl/rcrt1.o
+LOAD /usr/lib/gcc-cross/aarch64-linux-gnu/12/crtbeginS.o
+LOAD /usr/lib/aarch64-linux-musl/libc.a
+LOAD /usr/lib/gcc-cross/aarch64-linux-gnu/12/libgcc.a
+"""
+
+
+def fake_dpkg():
+    """Patches linkage's dpkg queries to answer from DPKG."""
+    sources = {binary: (source, version) for binary, source, version in DPKG.values()}
+    owner = mock.patch.object(linkage, "owning_package", side_effect=lambda path: DPKG[path][0])
+    query = mock.patch.object(linkage, "_query", side_effect=lambda *arguments: "\t".join(sources[arguments[-1]]))
+    return owner, query
+
+
+class StaticBuiltUsing(unittest.TestCase):
+    def test_names_the_sources_of_static_libraries_that_gave_members_for_each_processor(self):
+        owner, query = fake_dpkg()
+        # The start files are in every program and Debian does not record them:
+        # gcc-12 gives only crtbeginS.o natively, so it is not named.
+        cases = [("native", NATIVE_MAP, "musl (= 1.2.3-1)"),
+                 ("arm64", CROSS_MAP, "gcc-12-cross (= 15), musl (= 1.2.3-1)")]
+        with owner, query:
+            for what, text, want in cases:
+                with self.subTest(what):
+                    self.assertEqual(linkage.static_built_using(record(self, text)), want)
+
+
+class FreeFormCopyright(unittest.TestCase):
+    def test_a_free_form_copyright_file_is_given_whole_in_the_notice(self):
+        component = linkage.Component("gcc-12", "12", ["libgcc-12-dev:amd64"],
+                                      ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], [])
+        text = "This is the Debian prepackaged version of GCC.\n\n" + GCC_STATEMENT + "\n" + \
+            "\n".join(f"Line {n} of the terms." for n in range(200)) + "\n"
+        with tempfile.TemporaryDirectory() as doc:
+            path = os.path.join(doc, "copyright")
+            with open(path, "w") as handle:
+                handle.write(text)
+            with mock.patch.object(linkage, "copyright_file", return_value=path):
+                notice = notices.component_notice(component)
+        self.assertTrue(notice.endswith(text.strip("\n")), notice[-200:])
+        self.assertIn("Linked in: crtbeginS.o", notice)
 
 
 _real_open = open

@@ -153,14 +153,22 @@ def main(release, project_file, url, homepage=None):
     }
 
     out = os.path.join(release, "manifests")
+    written = []
     for kind in ("winget", "scoop"):
         os.makedirs(os.path.join(out, kind), exist_ok=True)
     for file_name, fields in winget.items():
-        with open(os.path.join(out, "winget", file_name), "w", encoding="utf-8", newline="\n") as handle:
+        written.append(os.path.join(out, "winget", file_name))
+        with open(written[-1], "w", encoding="utf-8", newline="\n") as handle:
             handle.write(yaml(fields))
-    with open(os.path.join(out, "scoop", "randexit.json"), "w", encoding="utf-8", newline="\n") as handle:
+    written.append(os.path.join(out, "scoop", "randexit.json"))
+    with open(written[-1], "w", encoding="utf-8", newline="\n") as handle:
         json.dump(scoop, handle, indent=4)
         handle.write("\n")
+    # Published files are readable by all, whatever the umask they were written under.
+    for folder in (out, os.path.join(out, "winget"), os.path.join(out, "scoop")):
+        os.chmod(folder, 0o755)
+    for path in written:
+        os.chmod(path, 0o644)
     print(f"manifests: {out}: winget {', '.join(winget)}; scoop randexit.json; {name} sha256 {digest}")
 
 

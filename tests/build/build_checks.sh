@@ -84,11 +84,14 @@ parallel-make-reproducible-packages)
     done
     ((compared > 0)) || fail "no package was made"
     echo "$compared files byte-identical"
+    # Made under umask 077, the release is still readable by all.
+    modes=$(find "$first/build/release" -type f ! -perm 0644 -printf '%m %P\n')
+    [[ -z $modes ]] || flag "release files not 0644 under umask 077: $modes"
     release=$work/second/build/release
     (cd "$release" && sha256sum --quiet -c SHA256SUMS) || flag "sha256sum -c SHA256SUMS fails"
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
-    python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
+    /usr/bin/python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
     ;;
 *)
     fail "unknown case $case_name"

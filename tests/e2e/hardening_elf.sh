@@ -55,6 +55,11 @@ while read -r source flags; do
     [[ " $flags " =~ \ -fstack-protector-strong\  ]] || flag "$source built without -fstack-protector-strong"
     [[ " $flags " =~ \ -fstack-clash-protection\  ]] || flag "$source built without -fstack-clash-protection"
     [[ " $flags " =~ \ -O[123s]\  ]] || flag "$source built without optimisation"
+    # Branch protection, as each processor has it.
+    case $(readelf -hW "$binary" | sed -n 's/^ *Machine: *//p') in
+    *X86-64) [[ " $flags " =~ \ -fcf-protection=full\  ]] || flag "$source built without -fcf-protection=full" ;;
+    AArch64) [[ " $flags " =~ \ -mbranch-protection=standard\  ]] || flag "$source built without -mbranch-protection" ;;
+    esac
     if [[ $libc == glibc ]]; then
         [[ " $flags " =~ \ -D_FORTIFY_SOURCE=[23]\  ]] || flag "$source built without _FORTIFY_SOURCE"
     elif [[ " $flags " =~ _FORTIFY_SOURCE=[1-9] ]]; then

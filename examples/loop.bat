@@ -1,12 +1,28 @@
 @echo off
-rem Prints ten random numbers, one a line, and stops at the first failed draw.
-setlocal EnableDelayedExpansion
-for /L %%i in (1,1,10) do (
-    randexit.exe
-    if !ERRORLEVEL! LSS 0 (
-        echo randexit: no random number, the system generator failed 1>&2
-        exit /b 1
-    )
-    echo !ERRORLEVEL!
+rem Prints ten random numbers, one a line, from randexit.exe, the one beside
+rem this file, and stops at the first run that gave none. cmd.exe reports a
+rem program that it cannot start as 9009, so a draw of 9009 is refused too:
+rem one draw in 2^32. A loop of goto, not of for: each %ERRORLEVEL% is then
+rem read after its run, not when a block is read, and exit /b ends it at once.
+setlocal
+set "RANDEXIT=%~dp0randexit.exe"
+if not exist "%RANDEXIT%" (
+    >&2 echo randexit: no random number, randexit.exe is not beside this batch file
+    exit /b 1
 )
-exit /b 0
+set DRAWN=0
+:draw
+if %DRAWN% EQU 10 exit /b 0
+"%RANDEXIT%"
+set NUMBER=%ERRORLEVEL%
+if %NUMBER% LSS 0 (
+    >&2 echo randexit: no random number, the system generator failed
+    exit /b 1
+)
+if %NUMBER% EQU 9009 (
+    >&2 echo randexit: no random number, randexit.exe could not be started
+    exit /b 1
+)
+echo %NUMBER%
+set /a DRAWN+=1
+goto draw

@@ -1,9 +1,21 @@
 @echo off
-rem Takes one random number from randexit.exe, or stops when the draw failed.
-randexit.exe
+rem Takes one random number from randexit.exe, the one beside this file, or
+rem stops when there is none. cmd.exe reports a program that it cannot start
+rem as 9009, so a draw of 9009 is refused too: one draw in 2^32.
+setlocal
+set "RANDEXIT=%~dp0randexit.exe"
+if not exist "%RANDEXIT%" (
+    >&2 echo randexit: no random number, randexit.exe is not beside this batch file
+    exit /b 1
+)
+"%RANDEXIT%"
 set NUMBER=%ERRORLEVEL%
 if %NUMBER% LSS 0 (
-    echo randexit: no random number, the system generator failed 1>&2
+    >&2 echo randexit: no random number, the system generator failed
+    exit /b 1
+)
+if %NUMBER% EQU 9009 (
+    >&2 echo randexit: no random number, randexit.exe could not be started
     exit /b 1
 )
 echo Your number is %NUMBER%

@@ -28,13 +28,12 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                          PROPERTIES LABELS "unit;windows" FIXTURES_REQUIRED wine)
     # Helpers, hardened as the tool is, so that what they show holds for it:
     # a program that ends abnormally in the way it is asked to, and one that
-    # reports its stack guard.
+    # reports its stack guard; both start as the tool does.
     add_executable(abnormal_end windows/abnormal_end_probe.cpp)
     # std::terminate pulls in libstdc++'s exception support, which needs winpthread.
-    target_link_libraries(abnormal_end PRIVATE randexit_hardening randexit_warnings pthread)
-    target_link_options(abnormal_end PRIVATE -municode)
+    target_link_libraries(abnormal_end PRIVATE randexit_hardening randexit_warnings randexit_windows_start pthread)
     add_executable(stack_guard windows/stack_guard_probe.cpp)
-    target_link_libraries(stack_guard PRIVATE randexit_hardening randexit_warnings)
+    target_link_libraries(stack_guard PRIVATE randexit_hardening randexit_warnings randexit_windows_start)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
     add_executable(version_probe windows/version_probe.cpp)
     target_link_libraries(version_probe PRIVATE randexit_hardening randexit_warnings version pthread)
@@ -57,17 +56,26 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     target_link_libraries(plant_control PRIVATE advapi32)
     target_link_options(plant_control PRIVATE -municode)
 
+    # Holds a file open with share mode 0, as another program may hold randexit.exe.
+    add_executable(hold_locked windows/hold_locked.c)
+    target_link_options(hold_locked PRIVATE -municode)
+
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
     foreach(case IN ITEMS errorlevel-carries-numbers ignores-arguments provider-disabled readme-examples)
         add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
     set_tests_properties(e2e.windows.errorlevel-carries-numbers PROPERTIES LABELS "e2e;windows;slow")
+    # Every example batch file with the exe missing, truncated and locked.
+    add_script_test(e2e.windows.examples-start-failures windows/e2e_windows.sh LABELS e2e windows
+                    ARGS ${batch_args} examples-start-failures "$<TARGET_FILE:hold_locked>")
     add_script_test(e2e.windows.stack-guard-differs-per-run windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} stack-guard-differs-per-run "$<TARGET_FILE:stack_guard>")
     add_script_test(e2e.windows.version-resource windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} version-resource "$<TARGET_FILE:version_probe>" "${PROJECT_VERSION}")
     # Each way a Windows program can end abnormally, seen from a batch file.
-    foreach(how IN ITEMS stack-overrun abort terminate pure-virtual-call access-violation illegal-instruction)
+    foreach(how IN ITEMS stack-overrun abort terminate pure-virtual-call amsg-exit terminate-without-fast-fail
+                         access-violation illegal-instruction
+                         integer-overflow datatype-misalignment array-bounds-exceeded float-stack-check invalid-handle)
         add_script_test("e2e.windows.abnormal-end.${how}" windows/e2e_windows.sh LABELS e2e windows
                         ARGS ${batch_args} abnormal-end "$<TARGET_FILE:abnormal_end>" "${how}")
     endforeach()
@@ -80,6 +88,9 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                             ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_${name}>" "$<TARGET_FILE:plant_control>")
         endif()
     endforeach()
+    # ADVAPI32, the DLL the tool loads by name, claimed by an external manifest.
+    add_script_test(e2e.windows.external-manifest windows/e2e_windows.sh LABELS e2e windows
+                    ARGS ${batch_args} external-manifest "$<TARGET_FILE:rogue_advapi32>")
     add_script_test(package.sign packaging/sign_check.sh LABELS packaging windows
                     ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${wine_run}" "${wine_prefix}")
     add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path windows/e2e_windows.sh LABELS e2e windows

@@ -1,27 +1,33 @@
-// Every abnormal end of a Windows program of ours has a negative status.
-// Exceptions that nothing handles already end with their NTSTATUS, which is
-// negative. abort() is the one that does not: msvcrt's ends with status 3, a
-// valid number, and std::terminate and a pure virtual call end through it.
-// So a SIGABRT handler, installed before main, ends the process the way the
-// stack protector does.
+// msvcrt's abort() ends with status 3 and its _amsg_exit() with 255, both
+// valid numbers, and std::terminate, a pure virtual call and the console
+// start-up's own failures (a bad pseudo-relocation, a start-up entered twice)
+// end through one of them. So every Windows program of ours has both of its
+// own, which end it abnormally, with a negative status: a definition in the
+// program takes the place of msvcrt's for every caller linked into it, since
+// the runtime's libraries call both by their plain names, not through the
+// import table.
 
 #include "abnormal_end.h"
 
 #include <windows.h>
 
-#include <csignal>
-
 namespace {
 
 constexpr DWORD kStatusStackBufferOverrun = 0xC0000409;
 
-void OnAbort(int /*signal*/) { EndProcessAbnormally(FAST_FAIL_FATAL_APP_EXIT); }
-
-// Runs among the constructors, before main and before anything could abort.
-// signal() fails only for a signal number msvcrt does not know, which SIGABRT is not.
-__attribute__((constructor)) void EndAbortsAbnormally() { (void)std::signal(SIGABRT, OnAbort); }
-
 }  // namespace
+
+// The C runtime's names, which the libraries linked in call.
+extern "C" {
+
+// Ends the process abnormally, in place of msvcrt's abort(); <stdlib.h>
+// already declares it as never returning.
+void abort() { EndProcessAbnormally(FAST_FAIL_FATAL_APP_EXIT); }
+
+// Ends the process abnormally, in place of msvcrt's runtime-error exit.
+[[noreturn]] void _amsg_exit(int /*runtime_error*/) { EndProcessAbnormally(FAST_FAIL_FATAL_APP_EXIT); }
+
+}  // extern "C"
 
 void EndProcessAbnormally(unsigned fast_fail_code)
 {
@@ -30,6 +36,11 @@ void EndProcessAbnormally(unsigned fast_fail_code)
         // the process here with STATUS_STACK_BUFFER_OVERRUN.
         __asm__ volatile("int $0x29" : : "c"(fast_fail_code) : "memory");
     }
+    TerminateAbnormally();
+}
+
+void TerminateAbnormally()
+{
     TerminateProcess(GetCurrentProcess(), kStatusStackBufferOverrun);
     __builtin_unreachable();
 }

@@ -4,6 +4,7 @@
 #include "compose_number.h"
 #include "crypto_api.h"
 #include "platform_crypto_api.h"
+#include "process_start.h"
 #include "random_block.h"
 #include "random_bytes.h"
 
@@ -14,8 +15,8 @@ constexpr int kExitFailure = -1;
 
 }  // namespace
 
-// The console start-up's arguments and environment are deliberately not read.
-int wmain(int /*argument_count*/, wchar_t * /*arguments*/[], wchar_t * /*environment*/[])
+// The command line and the environment are deliberately not read.
+int ProgramMain()
 {
     CryptoApi api = {};
     RandomBlock block = {};

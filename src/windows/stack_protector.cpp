@@ -79,9 +79,10 @@ std::uint64_t Spread(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-// Seeds the guard. It runs among the constructors, called by the C runtime's
-// start-up, so no protected frame that read the old guard is live yet; it is
-// not protected itself for the same reason.
+// Seeds the guard. It runs among the constructors, called by the start-up
+// (process_start.cpp, or the C runtime's in the unit tests), so no protected
+// frame that read the old guard is live yet; it is not protected itself for
+// the same reason.
 __attribute__((constructor, no_stack_protector)) void SeedStackGuard()
 {
     __stack_chk_guard = MixStackGuard(__stack_chk_guard);

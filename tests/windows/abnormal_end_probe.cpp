@@ -1,6 +1,6 @@
 // Ends abnormally in the way its argument names, to show from a batch file
-// that every such end of a program hardened like the tool has a negative
-// status: abnormal_end_probe.exe HOW.
+// that every such end of a program hardened like the tool, and started as the
+// tool is, has a negative status: abnormal_end_probe.exe HOW.
 
 #include <windows.h>
 
@@ -8,6 +8,12 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+
+#include "abnormal_end.h"
+#include "process_start.h"
+
+// msvcrt's runtime-error exit, which no header declares.
+extern "C" void __cdecl _amsg_exit(int code);  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -40,14 +46,29 @@ struct Derived : Base {
     void Run() override {}
 };
 
+// The last word of the command line, which the start-up does not split: the
+// probe takes one argument, a word without spaces or quotes.
+const wchar_t *LastWord(wchar_t *line)
+{
+    std::size_t end = std::wcslen(line);
+    while (end > 0 && line[end - 1] == L' ') {
+        line[--end] = L'\0';
+    }
+    std::size_t start = end;
+    while (start > 0 && line[start - 1] != L' ') {
+        --start;
+    }
+    return line + start;
+}
+
 }  // namespace
 
-int wmain(int argument_count, wchar_t *arguments[])
+int ProgramMain()
 {
-    const wchar_t *how = argument_count > 1 ? arguments[1] : L"";
+    const wchar_t *how = LastWord(GetCommandLineW());
     if (std::wcscmp(how, L"stack-overrun") == 0) {
         static const char kFill[64] = "overrun overrun overrun overrun overrun overrun overrun overrun";
-        Overrun(kFill, 40 + (4 * static_cast<std::size_t>(argument_count)));  // 48 bytes
+        Overrun(kFill, 35 + std::wcslen(how));  // 48 bytes
     } else if (std::wcscmp(how, L"abort") == 0) {
         std::abort();
     } else if (std::wcscmp(how, L"terminate") == 0) {
@@ -57,9 +78,23 @@ int wmain(int argument_count, wchar_t *arguments[])
         (void)derived;
     } else if (std::wcscmp(how, L"access-violation") == 0) {
         volatile int *nowhere = nullptr;
-        *nowhere = argument_count;  // NOLINT(clang-analyzer-core.NullDereference): the access violation asked for
+        *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the access violation asked for
     } else if (std::wcscmp(how, L"illegal-instruction") == 0) {
         __builtin_trap();
+    } else if (std::wcscmp(how, L"integer-overflow") == 0) {
+        RaiseException(STATUS_INTEGER_OVERFLOW, 0, 0, nullptr);
+    } else if (std::wcscmp(how, L"datatype-misalignment") == 0) {
+        RaiseException(STATUS_DATATYPE_MISALIGNMENT, 0, 0, nullptr);
+    } else if (std::wcscmp(how, L"array-bounds-exceeded") == 0) {
+        RaiseException(STATUS_ARRAY_BOUNDS_EXCEEDED, 0, 0, nullptr);
+    } else if (std::wcscmp(how, L"float-stack-check") == 0) {
+        RaiseException(STATUS_FLOAT_STACK_CHECK, 0, 0, nullptr);
+    } else if (std::wcscmp(how, L"invalid-handle") == 0) {
+        RaiseException(STATUS_INVALID_HANDLE, 0, 0, nullptr);
+    } else if (std::wcscmp(how, L"amsg-exit") == 0) {
+        _amsg_exit(31);  // the code MinGW-w64's start-up gives when it is entered twice
+    } else if (std::wcscmp(how, L"terminate-without-fast-fail") == 0) {
+        TerminateAbnormally();  // the way Windows 7, which has no fast fail, is ended
     }
     return 0;  // Reached only when nothing above ended the process.
 }

@@ -31,6 +31,17 @@ check_draws() {
     [[ ! -s $work/stderr.txt ]] || fail "wrote to standard error: $(head -c 200 "$work/stderr.txt")"
 }
 
+# Points prefix at a copy of the build tree's Wine prefix, registry and all,
+# whose changes the test may make and throw away; drive C is shared.
+throwaway_prefix() {
+    mkdir -p "$work/prefix"
+    cp -a "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices" "$work/prefix/"
+    ln -s "$(realpath "$prefix/drive_c")" "$work/prefix/drive_c"
+    touch "$work/prefix/.ready"
+    prefix=$work/prefix
+    trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+}
+
 : >"$work/stdout.txt"
 : >"$work/stderr.txt"
 exe_w=$(windows_path "$exe")
@@ -72,19 +83,89 @@ readme-examples)
         well_formed "$n" || fail "loop.bat printed '$n'"
     done
     ;;
+examples-start-failures)
+    # examples-start-failures HOLDER: each README batch file, beside a
+    # randexit.exe that is missing, truncated, or held open with share mode 0
+    # by HOLDER, prints no number, says why, and exits 1. Wine's cmd reports
+    # the last two, like a missing file, as 9009, which a bare "randexit.exe"
+    # took for a number.
+    holder=$1
+    declare -A said=(
+        [missing]='randexit: no random number, randexit.exe is not beside this batch file'
+        [truncated]='randexit: no random number, randexit.exe could not be started'
+        [locked]='randexit: no random number, randexit.exe could not be started'
+    )
+    for how in missing truncated locked; do
+        dir=$work/$how
+        mkdir -p "$dir"
+        cp "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$dir/"
+        cd "$dir" || fail "no folder $dir"
+        case $how in
+        truncated) head -c 100 "$exe" >randexit.exe ;;
+        locked)
+            cp "$exe" randexit.exe
+            "$wine_run" "$prefix" "$holder" "$(windows_path randexit.exe)" "$(windows_path .)\\release" 120 \
+                >"$work/hold.out" 2>"$work/hold.err" &
+            holding=$!
+            trap 'kill "$holding" 2>/dev/null; rm -rf "$work"' EXIT
+            for _ in {1..600}; do
+                grep -q '^locked' "$work/hold.out" 2>/dev/null && break
+                kill -0 "$holding" 2>/dev/null || break
+                sleep 0.1
+            done
+            grep -q '^locked' "$work/hold.out" ||
+                fail "the holder did not lock randexit.exe: $(cat "$work/hold.out" "$work/hold.err")"
+            ;;
+        esac
+        for script in take-number.bat loop.bat; do
+            batch "$script"
+            ((batch_status == 1)) || fail "$script with randexit.exe $how exited $batch_status: $out"
+            [[ -z $out ]] || fail "$script with randexit.exe $how printed: $out"
+            tr -d '\r' <"$work/batch.err" | grep -qxF "${said[$how]}" ||
+                fail "$script with randexit.exe $how said: $(cat "$work/batch.err")"
+        done
+        if [[ $how == locked ]]; then
+            touch release
+            wait "$holding" || fail "the holder ended with status $?"
+            # Released, the same file gives a number: the lock was what failed.
+            batch take-number.bat
+            [[ $batch_status == 0 && $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && well_formed "${BASH_REMATCH[1]}" ||
+                fail "take-number.bat after the release: status $batch_status, $out"
+        fi
+    done
+    ;;
 abnormal-end)
     # abnormal-end PROBE HOW: the probe ends the way HOW names; the status must
     # be negative, and is the one Windows gives that end.
     probe=$1 how=$2
     declare -A want=(
         [stack-overrun]=-1073740791         # STATUS_STACK_BUFFER_OVERRUN, from the stack protector
-        [abort]=-1073740791                 # the same, from the SIGABRT handler; msvcrt's own is 3
+        [abort]=-1073740791                 # the same, from our abort(); msvcrt's own is 3
         [terminate]=-1073740791             # std::terminate ends through abort
         [pure-virtual-call]=-1073740791     # and so does a pure virtual call
+        [amsg-exit]=-1073740791             # the same, from our _amsg_exit(); msvcrt's own is 255
+        [terminate-without-fast-fail]=-1073740791   # the same, by TerminateProcess, as on Windows 7
         [access-violation]=-1073741819      # STATUS_ACCESS_VIOLATION
         [illegal-instruction]=-1073741795   # STATUS_ILLEGAL_INSTRUCTION
+        # Raised and never handled: MinGW-w64's console start-up resumes
+        # these five, and the probe would go on to return 0.
+        [integer-overflow]=-1073741675      # STATUS_INTEGER_OVERFLOW
+        [datatype-misalignment]=-2147483646 # STATUS_DATATYPE_MISALIGNMENT
+        [array-bounds-exceeded]=-1073741684 # STATUS_ARRAY_BOUNDS_EXCEEDED
+        [float-stack-check]=-1073741678     # STATUS_FLOAT_STACK_CHECK
+        [invalid-handle]=-1073741816        # STATUS_INVALID_HANDLE
     )
     [[ -n ${want[$how]:-} ]] || fail "unknown way to end: $how"
+    if [[ $how == invalid-handle ]]; then
+        # Wine starts its debugger for an exception that nothing handles, as
+        # the prefix's AeDebug key says, and its debugger resumes this one.
+        # Windows has no such debugger unless one is installed; a prefix whose
+        # debugger cannot start ends the process as Windows does.
+        throwaway_prefix
+        "$wine_run" "$prefix" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+            /v Debugger /t REG_SZ /d 'no-such-debugger.exe %ld %ld' /f >"$work/reg.log" 2>&1 ||
+            fail "cannot set the prefix's AeDebug debugger: $(tr -d '\r' <"$work/reg.log")"
+    fi
     status_of "$(windows_path "$probe")" "$how"
     ((status == ${want[$how]})) || fail "$how ended with status $status, want ${want[$how]}"
     if [[ $how == stack-overrun ]]; then
@@ -102,6 +183,8 @@ stack-guard-differs-per-run)
         tr -d '\r' <"$work/guard.$run" >"$work/guard.$run.txt"
     done
     value() { sed -n "s/^$1 \([0-9a-f]\{16\}\)$/\1/p" "$work/guard.$2.txt"; }
+    # The guard is seeded by a constructor, so the start-up must run them.
+    grep -qx "constructors ran" "$work/guard.1.txt" || fail "the start-up ran no constructors: $(cat "$work/guard.1.txt")"
     default=$(value default 1)
     [[ -n $default ]] || fail "probe printed: $(cat "$work/guard.1.txt")"
     for field in guard mixed; do
@@ -128,6 +211,49 @@ version-resource)
         grep -Eq "^$name=.+" <<<"$info" && ! grep -q "^$name=(missing)" <<<"$info" || flag "no $name: $info"
     done
     ;;
+external-manifest)
+    # external-manifest ROGUE: an application manifest beside the program that
+    # names ROGUE's DLL as a file of the application, which the loader honours
+    # for a program without an embedded manifest ahead of every search order,
+    # System32 alone included. The control is randexit.exe itself with its
+    # manifest's resource type renumbered, so that no loader finds it: it must
+    # fall to the rogue; randexit.exe, whose embedded manifest wins, must not.
+    rogue=$1
+    name=$(basename "$rogue" .dll)
+    python=/usr/bin/python3
+    "$python" -c 'import pefile' 2>/dev/null || skip "pefile is not installed (Debian package python3-pefile)"
+    dir=$work/manifest
+    mkdir -p "$dir"
+    cp "$exe" "$rogue" "$dir/"
+    "$python" - "$exe" "$dir/control.exe" <<'PY' || fail "cannot make the control"
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+manifests = [e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]]
+assert len(manifests) == 1, "not one manifest resource"
+manifests[0].struct.Name = 25  # a resource type that no loader reads
+pe.write(sys.argv[2])
+PY
+    for program in control randexit; do
+        cat >"$dir/$program.exe.manifest" <<EOF
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <assemblyIdentity type="win32" name="$program" version="1.0.0.0" processorArchitecture="amd64"/>
+  <file name="$name.dll"/>
+</assembly>
+EOF
+    done
+    export WINEDLLOVERRIDES="$name=n,b"
+    marker=$dir/$name.dll.ran
+    status_of "$(windows_path "$dir/control.exe")"
+    ((status == 77)) && [[ -f $marker ]] ||
+        fail "control: status $status, marker $([[ -f $marker ]] && echo left || echo absent); the manifest proves nothing"
+    rm -f "$marker"
+    status_of "$(windows_path "$dir/randexit.exe")"
+    [[ ! -f $marker ]] || fail "randexit.exe loaded $name.dll as its external manifest said"
+    # A draw of 77 has odds of 2^-32.
+    ((status != 77)) || fail "randexit.exe ended with the rogue's status 77"
+    well_formed "$status" || fail "randexit.exe with an external manifest: status $status"
+    ;;
 planted-dll)
     # planted-dll ROGUE CONTROL [bare-image-path]: a rogue DLL beside the tool,
     # which Wine loads by the search order as Windows does when told that the
@@ -141,15 +267,10 @@ planted-dll)
     if [[ $mode == bare-image-path ]]; then
         # A throwaway prefix whose default provider names its DLL by bare file
         # name, which the registry allows: then the provider is searched for.
-        mkdir -p "$work/prefix"
-        cp -a "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices" "$work/prefix/"
-        ln -s "$(realpath "$prefix/drive_c")" "$work/prefix/drive_c"
-        touch "$work/prefix/.ready"
-        prefix=$work/prefix
+        throwaway_prefix
         key='HKLM\Software\Microsoft\Cryptography\Defaults\Provider\Microsoft Enhanced Cryptographic Provider v1.0'
         "$wine_run" "$prefix" reg add "$key" /v "Image Path" /t REG_SZ /d "$name.dll" /f >"$work/reg.log" 2>&1 ||
             fail "cannot set the provider's Image Path: $(tr -d '\r' <"$work/reg.log")"
-        trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
     fi
     export WINEDLLOVERRIDES="$name=n,b"
     control_w=$(windows_path "$dir/$(basename "$control")")

@@ -54,6 +54,12 @@ for name in ("SetDefaultDllDirectories", "LoadLibraryExW", "GetProcAddress", "Ge
 everything = [name for names in imports.values() for name in names]
 for name in ("LoadLibraryW", "LoadLibraryA", "LoadLibraryExA", "SystemFunction036", "CryptAcquireContextW"):
     check(name not in everything, f"imports {name}")
+# Its own entry point, not MinGW-w64's console start-up: nothing sets the
+# top-level exception filter that resumes exceptions, and nothing of msvcrt
+# ends the process with a status that reads as a number (abort 3,
+# _amsg_exit 255, exit and _exit whatever they are given).
+for name in ("SetUnhandledExceptionFilter", "signal", "abort", "_amsg_exit", "exit", "_exit"):
+    check(name not in everything, f"imports {name}")
 
 # The linker's map: each symbol's address (an RVA), and the code ranges of
 # the tool's own objects.

@@ -1,20 +1,33 @@
 // Prints the stack protector's guard as this run has it, what the mixing alone
 // makes of the compiled-in default in this run, and that default, one per
-// line in hex, for a test that compares two runs.
+// line in hex, for a test that compares two runs; and whether the start-up,
+// the tool's own, ran the constructors, among which the guard is seeded.
+
+#include <windows.h>
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
+#include "process_start.h"
 #include "stack_protector.h"
 
 // The compiler's name for the guard.
 extern "C" std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-int main()
+namespace {
+
+// Set by a constructor, since the compiler cannot compute it; a process id is never 0.
+const DWORD kConstructedIn = GetCurrentProcessId();
+
+}  // namespace
+
+int ProgramMain()
 {
     std::printf("guard %016" PRIxPTR "\n", __stack_chk_guard);
     std::printf("mixed %016" PRIxPTR "\n", MixStackGuard(kDefaultStackGuard));
     std::printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
-    return 0;
+    std::printf("constructors %s\n", kConstructedIn == GetCurrentProcessId() ? "ran" : "did not run");
+    // No exit() runs to flush standard output.
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }

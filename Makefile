@@ -27,10 +27,10 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 WINDOWS_MISSING = $(strip $(shell $(CMAKE) -P cmake/clang-mingw-w64-x86_64.cmake 2>&1))
 # Why the Linux build for another processor cannot be made and tested here,
 # or nothing when it can: the cross toolchain file's own list.
-ARM64_MISSING = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=aarch64-linux-gnu -P cmake/linux-cross.cmake 2>&1))
-ARMHF_MISSING = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=arm-linux-gnueabihf -P cmake/linux-cross.cmake 2>&1))
+MISSING_arm64 = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=aarch64-linux-gnu -P cmake/linux-cross.cmake 2>&1))
+MISSING_armhf = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=arm-linux-gnueabihf -P cmake/linux-cross.cmake 2>&1))
 # The Linux processors besides this machine's whose tools are here.
-CROSS = $(if $(ARM64_MISSING),,arm64) $(if $(ARMHF_MISSING),,armhf)
+CROSS = $(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),,$(arch)))
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
@@ -99,19 +99,10 @@ dynamic:
 	$(call configure,dynamic)
 	$(CMAKE) --build --preset dynamic
 
-arm64:
-ifneq ($(ARM64_MISSING),)
-	@echo "make arm64: $(ARM64_MISSING)" >&2; exit 1
-endif
-	$(call configure,arm64)
-	$(CMAKE) --build --preset arm64
-
-armhf:
-ifneq ($(ARMHF_MISSING),)
-	@echo "make armhf: $(ARMHF_MISSING)" >&2; exit 1
-endif
-	$(call configure,armhf)
-	$(CMAKE) --build --preset armhf
+arm64 armhf:
+	@[ -z "$(MISSING_$@)" ] || { echo "make $@: $(MISSING_$@)" >&2; exit 1; }
+	$(call configure,$@)
+	$(CMAKE) --build --preset $@
 
 # The native suite, then the Windows suite under Wine and the other Linux
 # processors' suites under qemu-user where their cross tools are here; what
@@ -120,12 +111,7 @@ test:
 ifneq ($(WINDOWS_TESTS_MISSING),)
 	@echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)"
 endif
-ifneq ($(ARM64_MISSING),)
-	@echo "arm64 tests skipped: $(ARM64_MISSING)"
-endif
-ifneq ($(ARMHF_MISSING),)
-	@echo "armhf tests skipped: $(ARMHF_MISSING)"
-endif
+	@$(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),echo "$(arch) tests skipped: $(MISSING_$(arch))";)) true
 	$(MAKE) --no-print-directory test-native
 ifeq ($(WINDOWS_TESTS_MISSING),)
 	$(MAKE) --no-print-directory test-windows
@@ -141,11 +127,8 @@ test-windows: windows
 test-dynamic: dynamic
 	$(CTEST) --preset dynamic
 
-test-arm64: arm64
-	$(CTEST) --preset arm64
-
-test-armhf: armhf
-	$(CTEST) --preset armhf
+test-arm64 test-armhf: test-%: %
+	$(CTEST) --preset $*
 
 # The checks of the build itself, which build whole copies of the tree and so
 # stay out of `make test`: a failed configure poisons nothing, a parallel make
@@ -169,10 +152,10 @@ sanitize: dynamic
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/randexit
 	$(VALGRIND) $(VALGRIND_FLAGS) ./build/dynamic/tests/randexit_unit_tests --gtest_brief=1
 
-# clang-tidy over the project's own files of each tree's compile commands
+# clang-tidy over the project's own C++ files of each tree's compile commands
 # (the Windows tree's with the cross compiler's clang-tidy, which knows its
-# target), and cppcheck over the native ones.
-LINT_FILES = '^$(CURDIR)/(src|tests)/.*\.(c|cpp)$$'
+# target), and cppcheck over the native ones, the tests' C helpers too.
+LINT_FILES = '^$(CURDIR)/(src|tests)/.*\.cpp$$'
 lint: all
 	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p build/native -quiet $(LINT_FILES)
 ifeq ($(WINDOWS_MISSING)$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,missing),)
@@ -202,12 +185,7 @@ endif
 # why. Each package is first made in its own tree's packages/ folder; only a
 # musl tool is packaged, and cpack says so where the native tool links glibc.
 package: all
-ifneq ($(ARM64_MISSING),)
-	@echo "arm64 .deb skipped: $(ARM64_MISSING)"
-endif
-ifneq ($(ARMHF_MISSING),)
-	@echo "armhf .deb skipped: $(ARMHF_MISSING)"
-endif
+	@$(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),echo "$(arch) .deb skipped: $(MISSING_$(arch))";)) true
 	CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB
 	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory $(arch) && CPACK="$(CPACK)" packaging/cpack.sh . build/$(arch) -G DEB &&) true
 ifeq ($(WINDOWS_MISSING),)

@@ -8,10 +8,7 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(RANDEXIT_MINGW_TRIPLET x86_64-w64-mingw32)
 
-# Found before any language is enabled, so a machine without the tools stops
-# here with the packages to install, and no compiler test writes a half-made
-# cache that a later run would take for a good one. `cmake -P` on this file
-# only prints what is missing (nothing when all is here), for the Makefile.
+# What the build needs, found before any language is enabled (ToolchainNeeds).
 set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 llvm-19 g++-mingw-w64-x86-64-posix")
 set(missing "")
 foreach(tool IN ITEMS clang-19 clang++-19 ld.lld-19 llvm-windres-19 llvm-ar-19 llvm-ranlib-19)
@@ -25,23 +22,8 @@ endforeach()
 if(NOT EXISTS "/usr/lib/gcc/${RANDEXIT_MINGW_TRIPLET}" OR NOT EXISTS "/usr/${RANDEXIT_MINGW_TRIPLET}/include/windows.h")
     list(APPEND missing "the MinGW-w64 runtime")
 endif()
-if(missing)
-    list(LENGTH missing count)
-    list(JOIN missing ", " missing)
-    set(verb are)
-    if(count EQUAL 1)
-        set(verb is)
-    endif()
-    set(missing "${missing} ${verb} not installed; the Windows build needs the Debian packages ${RANDEXIT_WINDOWS_PACKAGES}")
-    if(CMAKE_SCRIPT_MODE_FILE)
-        message(NOTICE "${missing}")
-        return()
-    endif()
-    message(FATAL_ERROR "${missing}")
-endif()
-if(CMAKE_SCRIPT_MODE_FILE)
-    return()
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/ToolchainNeeds.cmake")
+randexit_toolchain_needs(missing "the Windows build needs the Debian packages ${RANDEXIT_WINDOWS_PACKAGES}")
 
 set(CMAKE_C_COMPILER "${RANDEXIT_TOOL_clang_19}")
 set(CMAKE_CXX_COMPILER "${RANDEXIT_TOOL_clang___19}")

@@ -16,11 +16,8 @@ set(RANDEXIT_TARGET_CPU "${CMAKE_MATCH_1}")
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR "${RANDEXIT_TARGET_CPU}")
 
-# Found before any language is enabled, so a machine without the tools stops
-# here with the packages to install, and no compiler test writes a half-made
-# cache that a later run would take for a good one. `cmake -P` on this file,
-# with RANDEXIT_TARGET_TRIPLET given, only prints what is missing (nothing
-# when all is here), for the Makefile.
+# What the build needs, found before any language is enabled (ToolchainNeeds);
+# `cmake -P` on this file needs RANDEXIT_TARGET_TRIPLET given.
 string(MAKE_C_IDENTIFIER "${RANDEXIT_TARGET_TRIPLET}" RANDEXIT_TARGET_ID)
 # Debian's name for the triplet's architecture, which names its packages.
 execute_process(COMMAND dpkg-architecture -t "${RANDEXIT_TARGET_TRIPLET}" -qDEB_HOST_ARCH
@@ -50,24 +47,8 @@ endif()
 if(NOT RANDEXIT_QEMU_${RANDEXIT_QEMU_CPU})
     list(APPEND missing "qemu-${RANDEXIT_QEMU_CPU}-static, which runs the tests (Debian package qemu-user-static)")
 endif()
-if(missing)
-    list(LENGTH missing count)
-    list(JOIN missing ", " missing)
-    set(verb are)
-    if(count EQUAL 1)
-        set(verb is)
-    endif()
-    string(APPEND missing " ${verb} not installed; the ${RANDEXIT_TARGET_DEB_ARCH} build needs them, "
-                          "after dpkg --add-architecture ${RANDEXIT_TARGET_DEB_ARCH}")
-    if(CMAKE_SCRIPT_MODE_FILE)
-        message(NOTICE "${missing}")
-        return()
-    endif()
-    message(FATAL_ERROR "${missing}")
-endif()
-if(CMAKE_SCRIPT_MODE_FILE)
-    return()
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/ToolchainNeeds.cmake")
+randexit_toolchain_needs(missing "the ${RANDEXIT_TARGET_DEB_ARCH} build needs them, after dpkg --add-architecture ${RANDEXIT_TARGET_DEB_ARCH}")
 set(CMAKE_C_COMPILER "${RANDEXIT_CC_${RANDEXIT_TARGET_ID}}")
 set(CMAKE_CXX_COMPILER "${RANDEXIT_CXX_${RANDEXIT_TARGET_ID}}")
 

@@ -55,6 +55,7 @@ typedef struct user_regs regs_t;
 #define ARG2(r) ((r).uregs[2])
 #define SET_SYSCALL 23 /* PTRACE_SET_SYSCALL */
 #else
+/* cppcheck-suppress preprocessorErrorDirective ; cppcheck does not define the compiler's processor macros */
 #error "inject knows the registers of x86-64, aarch64 and arm only"
 #endif
 

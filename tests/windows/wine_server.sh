@@ -15,15 +15,21 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 
 case $action in
 start)
-    # wine-run.sh makes the prefix on first use; a server left from an
-    # earlier run is waited for, since a second one cannot start.
+    # wine-run.sh makes the prefix on first use.
+    : >"$prefix.start.log"
     if [[ ! -f $prefix/.ready ]]; then
-        "$wine_run" "$prefix" cmd /c exit 0 </dev/null >"$prefix.start.log" 2>&1 ||
+        "$wine_run" "$prefix" cmd /c exit 0 </dev/null >>"$prefix.start.log" 2>&1 ||
             { cat "$prefix.start.log"; echo "FAIL: Wine cannot make the prefix $prefix" >&2; exit 1; }
     fi
-    wineserver -w
-    wineserver -p </dev/null >"$prefix.start.log" 2>&1 ||
-        { cat "$prefix.start.log"; echo "FAIL: wineserver -p" >&2; exit 1; }
+    # The server that made the prefix, or listed the unit tests, lingers a
+    # few seconds after its last client, and a second one cannot start
+    # meanwhile: wait for it, and try again until it has gone.
+    for _ in {1..50}; do
+        wineserver -w 2>>"$prefix.start.log"
+        wineserver -p </dev/null >>"$prefix.start.log" 2>&1 && started=1 && break
+        sleep 0.2
+    done
+    [[ -n ${started:-} ]] || { cat "$prefix.start.log"; echo "FAIL: wineserver -p did not start" >&2; exit 1; }
     "$wine_run" "$prefix" cmd /c exit 0 </dev/null >"$prefix.start.log" 2>&1 ||
         { cat "$prefix.start.log"; echo "FAIL: Wine cannot run cmd under the persistent server" >&2; exit 1; }
     echo "ok: $prefix ready, its wineserver and system processes running"

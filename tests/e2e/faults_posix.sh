@@ -114,7 +114,7 @@ fallback-device-ends)
     injected getrandom=ENOSYS read=7b2d09c8aa/2,3
     expect_delivered 7b2d09c8aa 2,3,0
     expect_clean_failure
-    [[ $err =~ I/O\ error ]] || fail "message does not say why: $err"
+    [[ $err =~ (I/O|Input/output)\ error ]] || fail "message does not say why: $err"
     ;;
 other-getrandom-errors-fail)
     # Any other failure of getentropy is final: no fallback, no number.

@@ -37,7 +37,8 @@ target_link_libraries(randexit_inject PRIVATE randexit_warnings)
 foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom fallback-delivers-chosen-bytes
                       fallback-eintr-on-read fallback-device-ends other-getrandom-errors-fail short-writes-go-on
                       eintr-on-write eintr-on-close enosys-and-no-file-opens eio-on-stdout-write
-                      eio-on-stdout-close not-a-generator-at-dev-urandom)
+                      eio-on-stdout-close not-a-generator-at-dev-urandom
+                      file-that-answers-the-entropy-count-at-dev-urandom)
     add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e
                     ARGS "${tool}" "$<TARGET_FILE:randexit_inject>" "${case}")
 endforeach()

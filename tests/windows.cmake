@@ -23,9 +23,10 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     set_tests_properties(windows.wine-start PROPERTIES FIXTURES_SETUP wine LABELS windows TIMEOUT 600)
     set_tests_properties(windows.wine-stop PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
     # The first listing of the unit tests may also make the Wine prefix, which
-    # takes a while on a small machine.
+    # takes a while on a small machine. The properties are passed on as one
+    # flat list, so each value must be a single word.
     gtest_discover_tests(randexit_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600
-                         PROPERTIES LABELS "unit;windows" FIXTURES_REQUIRED wine)
+                         PROPERTIES FIXTURES_REQUIRED wine LABELS unit)
     # Helpers, hardened as the tool is, so that what they show holds for it:
     # a program that ends abnormally in the way it is asked to, and one that
     # reports its stack guard; both start as the tool does.

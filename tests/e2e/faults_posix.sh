@@ -156,12 +156,12 @@ enosys-and-no-file-opens)
     expect_clean_failure
     ;;
 eio-on-stdout-close)
-    dynamically_linked "$binary" && skip "the dynamic loader's own closes would take the injected fault"
     # A file system may report a lost write only when the file is closed.
     # The number was written by then, so only the status and message tell.
-    traced -e trace=close -e inject=close:error=EIO
-    grep -q '^[0-9]* *close(1) *= -1 EIO .*(INJECTED)' "$work/trace" || fail "no EIO on closing fd 1: $(cat "$work/trace")"
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd close-eio
+    grep -qx 'close fd=1 real=0 returned=-EIO' "$work/log" || fail "no EIO on closing fd 1: $(cat "$work/log")"
     ((status == 1)) || fail "exit status $status, want 1"
+    [[ $(cat "$work/out") == 124509200 ]] || fail "the number was not written before the close: $(cat "$work/out")"
     (($(wc -l <"$work/err") == 1)) || fail "want one line on standard error: $err"
     [[ $err =~ ^randexit:\ cannot\ write.*:\ .+$ ]] || fail "message does not say why: $err"
     ;;
@@ -170,6 +170,23 @@ eio-on-stdout-write)
     grep -q '^[0-9]* *write(1, .*= -1 EIO .*(INJECTED)' "$work/trace" || fail "no EIO on the write to fd 1: $(cat "$work/trace")"
     expect_clean_failure
     [[ $err =~ ^randexit:\ cannot\ write ]] || fail "message: $err"
+    ;;
+file-that-answers-the-entropy-count-at-dev-urandom)
+    # What is bound over /dev/urandom answers RNDGETENTCNT, as a file of a
+    # file system in user space could: it is still no character device, so
+    # it is refused before any ioctl. With the real device the same rule is
+    # answered, which shows the rule reaches the tool.
+    command -v unshare >/dev/null || skip "unshare is not installed"
+    unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
+    injected getrandom=ENOSYS entropy-count=256
+    grep -q '^ioctl fd=[0-9]* RNDGETENTCNT answered=256$' "$work/log" || fail "the rule did not reach the tool: $(cat "$work/log")"
+    well_formed "$out" && ((status == 0)) || fail "the real device with the rule: status $status, output '$out'"
+    head -c 4096 /dev/urandom >"$work/regular"
+    run unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$work/regular" \
+        timeout 30 "$inject" --log "$work/log" getrandom=ENOSYS entropy-count=256 -- "$binary"
+    grep -q '^open path=/dev/urandom' "$work/log" || fail "fallback not reached: $(cat "$work/log")"
+    expect_clean_failure
+    [[ $err =~ No\ such\ device ]] || fail "message does not say why: $err"
     ;;
 not-a-generator-at-dev-urandom)
     # In a mount namespace of its own, something that is not the kernel's

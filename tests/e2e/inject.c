@@ -13,6 +13,8 @@
  *                          the kernel really writes those bytes; writes after the list run as they are
  *   write-eintr=N[,N...]   the Nth write to fd 1 (all counted) is skipped and fails with EINTR
  *   close-eintr, close-eio close(1) really runs, then its result is replaced by EINTR or EIO
+ *   entropy-count=N        ioctl(RNDGETENTCNT) on a descriptor opened on PATH is skipped and answers N,
+ *                          whatever the descriptor is, as only the kernel's random devices do
  * Exit status: the program's, 128+signal if a signal ended it, 125 if inject itself failed.
  * The log gets a line for each injected event, each write to fd 1 and each opening of PATH.
  * Build: gcc -O2 -Wall -Wextra -Wpedantic -Wconversion -std=c11 -o inject inject.c
@@ -34,6 +36,8 @@
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/random.h>
 
 #if defined(__x86_64__)
 #define NATIVE_ARCH 0xc000003eu /* AUDIT_ARCH_X86_64 */
@@ -81,6 +85,8 @@ static const struct { const char *name; int value; } errnames[] = {
 static FILE *logfile;
 static const char *watched_path = "/dev/urandom";
 static int getrandom_err, close_err, have_read_rule; /* 0: leave the call alone */
+static int have_entropy_count; /* entropy-count= was given */
+static int entropy_count;      /* what it answers */
 static const char *getrandom_name, *close_name;      /* their names as the rules gave them */
 static unsigned char bytes[4096];
 static size_t nbytes, bytes_used;
@@ -300,6 +306,15 @@ static void on_entry(pid_t pid, uint64_t nr, const uint64_t *a)
         on_watched_read(pid, (unsigned long long)a[0], (uintptr_t)a[1], (size_t)a[2]);
     } else if (nr == SYS_write && a[0] == 1) {
         on_stdout_write(pid, (unsigned long)a[2]);
+    } else if (nr == SYS_ioctl && have_entropy_count && a[0] < MAX_FD && tracked[a[0]] &&
+               (uint32_t)a[1] == (uint32_t)RNDGETENTCNT) { /* the kernel reads the request as 32 bits; musl sign-extends it */
+        if (tracee_mem(pid, (uintptr_t)a[2], (unsigned char *)&entropy_count, sizeof entropy_count, 1) != 0) {
+            skip_returning(pid, -EFAULT);
+            logline("ioctl fd=%llu RNDGETENTCNT returned=-EFAULT (not writable)", (unsigned long long)a[0]);
+        } else {
+            skip_returning(pid, 0);
+            logline("ioctl fd=%llu RNDGETENTCNT answered=%d", (unsigned long long)a[0], entropy_count);
+        }
     }
 }
 
@@ -345,6 +360,8 @@ static void parse_rule(const char *rule)
         close_err = EINTR, close_name = "EINTR";
     else if (strcmp(rule, "close-eio") == 0)
         close_err = EIO, close_name = "EIO";
+    else if (strncmp(rule, "entropy-count=", 14) == 0)
+        have_entropy_count = 1, entropy_count = atoi(rule + 14);
     else
         die("unknown rule '%s'", rule);
 }

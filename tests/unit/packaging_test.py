@@ -263,11 +263,13 @@ class BillOfMaterials(unittest.TestCase):
         ]
         for output, want in cases:
             with self.subTest(output=output), mock.patch.object(sbom.subprocess, "run",
-                                                              return_value=mock.Mock(stdout=output)):
+                                                              return_value=mock.Mock(stdout=output)) as run:
                 if want is LookupError:
                     self.assertRaises(LookupError, sbom.installed_package, "musl-dev")
                 else:
                     self.assertEqual(sbom.installed_package("musl-dev:amd64"), want)
+                    # dpkg is asked for the package of that one architecture.
+                    self.assertEqual(run.call_args.args[0][-1], "musl-dev:amd64")
 
     def test_a_free_form_file_gives_a_licence_only_where_it_states_one_for_every_linked_file(self):
         gcc = "GPL-3.0-or-later WITH GCC-exception-3.1"

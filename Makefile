@@ -73,7 +73,7 @@ help:
 	@echo "make manifests      winget and Scoop manifests for the release's zip: RELEASE_URL=https://...,"
 	@echo "                    HOMEPAGE=https://... (the project's home page; by default the project's own)"
 	@echo "make clean          remove build/"
-	@echo "Fast loop: ctest --preset native -LE slow"
+	@echo "Fast loop: ctest --preset native-fast"
 
 all:
 	$(call configure,native)

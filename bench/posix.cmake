@@ -1,6 +1,7 @@
 # The POSIX tool against its floors, with the timing and memory helpers and
-# the run itself (bench/run.sh). The sanitizers would measure themselves.
-if(RANDEXIT_SANITIZE)
+# the run itself (bench/run.sh), on the machine that builds it. The sanitizers
+# would measure themselves, and the no-libc floor is x86-64 code.
+if(RANDEXIT_SANITIZE OR CMAKE_CROSSCOMPILING)
     return()
 endif()
 
@@ -26,7 +27,8 @@ add_executable(bench_exit_rss EXCLUDE_FROM_ALL exit_rss.c)
 
 add_custom_target(bench
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run.sh" "$<TARGET_FILE:randexit>" "$<TARGET_FILE:bench_floor_nolibc>"
-            "$<TARGET_FILE:bench_floor_c>" "$<TARGET_PROPERTY:randexit_libc,RANDEXIT_LIBC>" "$<TARGET_FILE:bench_floor_glibc>"
+            "$<TARGET_FILE:bench_floor_c>" "$<TARGET_PROPERTY:randexit_libc,RANDEXIT_LIBC>"
+            "$<TARGET_PROPERTY:randexit_libc,RANDEXIT_LINKING>" "$<TARGET_FILE:bench_floor_glibc>"
             "$<TARGET_FILE:bench_round_robin>" "$<TARGET_FILE:bench_exit_rss>" "${PROJECT_BINARY_DIR}/bench"
     DEPENDS randexit bench_floor_nolibc bench_floor_c bench_floor_glibc bench_round_robin bench_exit_rss
     USES_TERMINAL VERBATIM)

@@ -2,7 +2,7 @@
 # Measures randexit's whole cost per run (start-up, one draw, one write)
 # against the physical limit, a program with no C library at all, and against
 # the tools a user would pick instead; prints Markdown (docs/benchmarks.md).
-#   run.sh TOOL FLOOR-NOLIBC FLOOR-C LIBC FLOOR-GLIBC ROUND-ROBIN EXIT-RSS OUT-DIR
+#   run.sh TOOL FLOOR-NOLIBC FLOOR-C LIBC LINKING FLOOR-GLIBC ROUND-ROBIN EXIT-RSS OUT-DIR
 # `make bench` builds the programs and runs this. ROUNDS (default 1000) sets
 # the rounds of the wall-time run. Needs valgrind and python3; strace, openssl
 # and, for the Windows rows, wine and the Windows tree's floor
@@ -10,7 +10,7 @@
 # Exits 1 when the tool misses any of the targets it prints.
 set -euo pipefail
 
-tool=$1 floor_nolibc=$2 floor_c=$3 libc=$4 floor_glibc=$5 round_robin=$6 exit_rss=$7 out=$8
+tool=$1 floor_nolibc=$2 floor_c=$3 libc=$4 linking=$5 floor_glibc=$6 round_robin=$7 exit_rss=$8 out=$9
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${ROUNDS:-1000}
 mkdir -p "$out"
@@ -29,7 +29,7 @@ cp "$floor_nolibc" "$fresh/floor-nolibc"
 cp "$floor_c" "$fresh/floor-c"
 cp "$floor_glibc" "$fresh/floor-glibc"
 
-names=("randexit ($libc static-pie)" "floor: no C library, own _start" "floor: the same work in C, $libc static-pie")
+names=("randexit ($libc $linking)" "floor: no C library, own _start" "floor: the same work in C, $libc $linking")
 programs=("$fresh/randexit" "$fresh/floor-nolibc" "$fresh/floor-c")
 commands=(-- "$fresh/randexit" -- "$fresh/floor-nolibc" -- "$fresh/floor-c")
 if [[ $libc != glibc ]]; then

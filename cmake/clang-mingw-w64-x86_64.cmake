@@ -35,8 +35,8 @@ foreach(language IN ITEMS C CXX ASM)
     set(CMAKE_${language}_COMPILER_TARGET ${RANDEXIT_MINGW_TRIPLET})
 endforeach()
 set(CMAKE_RC_FLAGS_INIT "--target=${RANDEXIT_MINGW_TRIPLET}")
-# Every program carries libgcc and libstdc++ inside it, so it needs nothing but
-# the DLLs Windows ships.
+# Every program links libgcc and libstdc++ statically, so whatever of them it
+# uses is inside it and it needs nothing but the DLLs Windows ships.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -static")
 
@@ -47,7 +47,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Each build tree has a Wine prefix of its own, made on first use.
-find_program(RANDEXIT_WINE NAMES wine wine64)
+find_program(RANDEXIT_WINE NAMES wine)
 if(RANDEXIT_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
 endif()

@@ -1,6 +1,7 @@
 // msvcrt's abort() ends with status 3 and its _amsg_exit() with 255, both
-// valid numbers, and std::terminate, a pure virtual call and the console
-// start-up's own failures (a bad pseudo-relocation, a start-up entered twice)
+// valid numbers, and std::terminate, a pure virtual call and MinGW-w64's
+// console start-up's own failures (a bad pseudo-relocation, a start-up
+// entered twice; the tool no longer starts there, the unit tests still do)
 // end through one of them. So every Windows program of ours has both of its
 // own, which end it abnormally, with a negative status: a definition in the
 // program takes the place of msvcrt's for every caller linked into it, since

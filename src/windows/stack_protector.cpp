@@ -4,11 +4,11 @@
 // error and executing an illegal instruction.
 //
 // Here the guard is seeded without loading any DLL, since anything loaded
-// before main is searched for in the executable's folder first. Windows' loader
-// seeds it, through the load configuration's SecurityCookie (load_config.S),
-// before any code of ours runs; then what the processor and KERNEL32 offer is
-// folded in, as MSVC's __security_init_cookie mixes them, whatever the loader
-// did: Wine's loader, for one, seeds from the tick count and the process id
+// before the program's body runs is searched for in the executable's folder
+// first. Windows' loader seeds it, through the load configuration's
+// SecurityCookie (load_config.S), before any code of ours runs; then what
+// the processor and KERNEL32 offer is folded in, as MSVC's
+// __security_init_cookie mixes them, whatever the loader did: Wine's loader, for one, seeds from the tick count and the process id
 // alone, and two quick runs were seen to get the same guard. An overrun ends
 // the process silently, with a negative status, as MSVC's /GS does.
 
@@ -27,7 +27,7 @@ extern "C" {
 // guard and calls the handler by them.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-// Read by every protected function; replaced by random bits before main runs.
+// Read by every protected function; replaced by random bits before the program's body runs.
 std::uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
 // Ends the process at once, since the stack can no longer be trusted.

@@ -19,21 +19,21 @@ import sbom  # noqa: E402
 GNU_MAP = """Archive member included to satisfy reference by file (symbol)
 
 /usr/lib/x86_64-linux-musl/libc.a(memcpy.lo)
-                              src/CMakeFiles/randexit.dir/posix/main_posix.cpp.o (memcpy)
+                              src/posix/CMakeFiles/randexit.dir/main_posix.cpp.o (memcpy)
 /usr/lib/x86_64-linux-musl/libc.a(strtol.lo)
-                              src/CMakeFiles/randexit.dir/compose_number.cpp.o (strtoul)
+                              src/posix/CMakeFiles/randexit.dir/__/compose_number.cpp.o (strtoul)
 
 Memory Configuration
 
 LOAD /usr/lib/x86_64-linux-musl/rcrt1.o
-LOAD src/CMakeFiles/randexit.dir/posix/main_posix.cpp.o
+LOAD src/posix/CMakeFiles/randexit.dir/main_posix.cpp.o
 LOAD /usr/lib/gcc/x86_64-linux-gnu/12/../../../x86_64-linux-gnu/crti.o
 LOAD /usr/lib/x86_64-linux-musl/libc.a
 LOAD /usr/lib/gcc/x86_64-linux-gnu/12/libgcc.a
 """
 
 LLD_LOG = """ld.lld: Reading /usr/x86_64-w64-mingw32/lib/crt2u.o
-ld.lld: Reading src/CMakeFiles/randexit.dir/windows/main_windows.cpp.obj
+ld.lld: Reading src/windows/CMakeFiles/randexit.dir/main_windows.cpp.obj
 ld.lld: Reading /usr/x86_64-w64-mingw32/lib/libmingwex.a
 ld.lld: Reading /usr/x86_64-w64-mingw32/mingw/lib/libmingwex.a
 ld.lld: Reading /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc.a

@@ -1,6 +1,6 @@
 # Sourced by the Windows test scripts after common.sh: running batch files
-# under Wine's cmd.exe, as a user's script runs them. Needs wine_run (the
-# build tree's cmake/wine-run.sh) and prefix (its Wine prefix) set.
+# under Wine's cmd.exe, as a user's script runs them. Needs wine_run
+# (cmake/wine-run.sh) and prefix (the build tree's Wine prefix) set.
 
 wine_batch_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 

@@ -8,9 +8,10 @@
 // first. Windows' loader seeds it, through the load configuration's
 // SecurityCookie (load_config.S), before any code of ours runs; then what
 // the processor and KERNEL32 offer is folded in, as MSVC's
-// __security_init_cookie mixes them, whatever the loader did: Wine's loader, for one, seeds from the tick count and the process id
-// alone, and two quick runs were seen to get the same guard. An overrun ends
-// the process silently, with a negative status, as MSVC's /GS does.
+// __security_init_cookie mixes them, whatever the loader did: Wine's loader,
+// for one, seeds from the tick count and the process id alone, and two quick
+// runs were seen to get the same guard. An overrun ends the process silently,
+// with a negative status, as MSVC's /GS does.
 
 #include "stack_protector.h"
 

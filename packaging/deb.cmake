@@ -23,7 +23,7 @@ install(TARGETS randexit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # and Debian expect; -n keeps the file's name and time out, so that builds
 # stay reproducible.
 find_program(RANDEXIT_GZIP gzip REQUIRED)
-set(compressed "")
+set(package_files "")
 foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/docs/randexit.1"
                           "${PROJECT_SOURCE_DIR}/docs/changelog")
     get_filename_component(name "${document}" NAME)
@@ -33,7 +33,7 @@ foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DI
         COMMAND "${RANDEXIT_GZIP}" -9nc "${document}" > "${PROJECT_BINARY_DIR}/docs/${name}.gz"
         DEPENDS "${document}"
         VERBATIM)
-    list(APPEND compressed "${PROJECT_BINARY_DIR}/docs/${name}.gz")
+    list(APPEND package_files "${PROJECT_BINARY_DIR}/docs/${name}.gz")
 endforeach()
 install(FILES "${PROJECT_BINARY_DIR}/docs/randexit.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${PROJECT_BINARY_DIR}/docs/README.md.gz" "${PROJECT_BINARY_DIR}/docs/changelog.gz"
@@ -50,7 +50,7 @@ if(RANDEXIT_PACKAGING_PYTHON)
         DEPENDS "${RANDEXIT_NOTICES}" "${PROJECT_SOURCE_DIR}/LICENSE"
                 "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
         VERBATIM)
-    list(APPEND compressed "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
+    list(APPEND package_files "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
     install(FILES "${notices_gz}" "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
@@ -62,7 +62,7 @@ else()
                                  "the musl static-pie tool, which needs nothing at run time, and this tree's tool "
                                  "links glibc dynamically")
 endif()
-add_custom_target(randexit_package_files ALL DEPENDS ${compressed})
+add_custom_target(randexit_package_files ALL DEPENDS ${package_files})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -38,7 +38,8 @@ foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom fallbac
                       fallback-eintr-on-read fallback-device-ends other-getrandom-errors-fail short-writes-go-on
                       eintr-on-write eintr-on-close enosys-and-no-file-opens eio-on-stdout-write
                       eio-on-stdout-close not-a-generator-at-dev-urandom
-                      file-that-answers-the-entropy-count-at-dev-urandom)
+                      forged-entropy-count getrandom-interrupted-forever getrandom-empty-forever
+                      fallback-waits-for-seeding fallback-poll-fails fallback-interruptions-share-the-bound)
     add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e
                     ARGS "${tool}" "$<TARGET_FILE:randexit_inject>" "${case}")
 endforeach()

@@ -2,21 +2,30 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
-#if __has_include(<sys/random.h>)
-#include <sys/random.h>  // getentropy on glibc and musl; macOS and the BSDs have it in <unistd.h>.
-#endif
 
 namespace {
 
-// getentropy refuses requests longer than this.
-constexpr std::size_t kGetentropyMax = 256;
+// How many interrupted calls one draw retries in all, getrandom's, the
+// fallback's wait and its reads together: enough for any run that signals
+// merely disturb, and a bound for one that something keeps interrupting, so
+// that the run ends instead of spinning.
+constexpr int kInterruptionsAllowed = 100;
 
 // Linux's RNDGETENTCNT (<linux/random.h>, which the musl headers leave out):
 // the entropy count, which only the kernel's random devices report.
 constexpr unsigned long kRandomDeviceEntropyCount = _IOR('R', 0x00, int);
+
+// The kernel's random devices: character devices of the memory major, 1:8 for
+// /dev/random and 1:9 for /dev/urandom, whatever path they are reached by.
+constexpr unsigned kMemoryDevicesMajor = 1;
+constexpr unsigned kRandomMinor = 8;
+constexpr unsigned kUrandomMinor = 9;
 
 // Makes the ioctl request with the request number in the type the C library
 // declares for it (glibc's is unsigned long, musl's int); returns ioctl's result.
@@ -34,33 +43,91 @@ void CloseKeepingErrno(int fd)
     errno = saved;
 }
 
-}  // namespace
+// Uses up one of the retries left after a call failed with errno; tells
+// whether the call may be made again, which only an interruption allows.
+bool MayRetry(int &retries_left)
+{
+    if (errno != EINTR || retries_left == 0) {
+        return false;
+    }
+    --retries_left;
+    return true;
+}
 
-int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length)
+// Opens path and returns its descriptor when it is the kernel's random device
+// of one of the two minors given; returns -1 with errno, ENODEV for anything
+// else planted at the path (a regular file, a pipe, a tty, /dev/zero), since
+// a character device that answers RNDGETENTCNT could still be a file system
+// in user space, or an ioctl forged by a seccomp filter, but its device
+// number cannot be forged.
+int OpenKernelDevice(const char *path, unsigned minor_number, unsigned other_minor_number)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return 0;
+        return -1;
     }
-    // Whatever is planted at the device's path (a regular file, a pipe, a
-    // tty, /dev/zero) is not the kernel's generator: only a character device
-    // that reports an entropy count is. Elsewhere than on Linux nothing
-    // answers that request, and getentropy never sends a run here.
     struct stat status = {};
     if (fstat(fd, &status) != 0) {
         CloseKeepingErrno(fd);
-        return 0;
+        return -1;
     }
     int entropy_count = 0;
-    if (!S_ISCHR(status.st_mode) || RequestWith(ioctl, fd, kRandomDeviceEntropyCount, &entropy_count) != 0) {
+    if (!S_ISCHR(status.st_mode) || RequestWith(ioctl, fd, kRandomDeviceEntropyCount, &entropy_count) != 0 ||
+        major(status.st_rdev) != kMemoryDevicesMajor ||
+        (minor(status.st_rdev) != minor_number && minor(status.st_rdev) != other_minor_number)) {
         close(fd);
         errno = ENODEV;
+        return -1;
+    }
+    return fd;
+}
+
+// Waits, with no time limit, until /dev/random polls readable, which it does
+// once the kernel's pool has been seeded: before getrandom (Linux 3.17)
+// /dev/urandom gave unseeded output early in boot. It is the wait getrandom
+// itself makes, and returns at once on a seeded system. Returns 1, or 0 with
+// errno saying why.
+int WaitUntilPoolSeeded(int &retries_left)
+{
+    // /dev/zero polls readable too, so the wait counts only on the real device.
+    const int fd = OpenKernelDevice("/dev/random", kRandomMinor, kRandomMinor);
+    if (fd < 0) {
+        return 0;
+    }
+    struct pollfd readable = {fd, POLLIN, 0};
+    for (;;) {
+        const int ready = poll(&readable, 1, -1);
+        if (ready > 0 && (readable.revents & POLLIN) != 0) {
+            break;
+        }
+        if (ready < 0 && MayRetry(retries_left)) {
+            continue;
+        }
+        if (ready >= 0) {
+            errno = EIO;  // An error or hang-up on the device, which the kernel's never reports.
+        }
+        CloseKeepingErrno(fd);
+        return 0;
+    }
+    close(fd);
+    return 1;
+}
+
+// ReadRandomDevice within the retries left of the draw it belongs to.
+int ReadRandomDeviceWithin(const char *path, unsigned char *buffer, std::size_t length, int &retries_left)
+{
+    const int fd = OpenKernelDevice(path, kUrandomMinor, kRandomMinor);
+    if (fd < 0) {
+        return 0;
+    }
+    if (!WaitUntilPoolSeeded(retries_left)) {
+        CloseKeepingErrno(fd);
         return 0;
     }
     std::size_t filled = 0;
     while (filled < length) {
         const ssize_t got = read(fd, buffer + filled, length - filled);
-        if (got < 0 && errno == EINTR) {
+        if (got < 0 && MayRetry(retries_left)) {
             continue;
         }
         if (got <= 0) {
@@ -78,23 +145,40 @@ int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length
     return 1;
 }
 
+}  // namespace
+
+int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length)
+{
+    int retries_left = kInterruptionsAllowed;
+    return ReadRandomDeviceWithin(path, buffer, length, retries_left);
+}
+
 int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
 {
+    // getrandom is called here, not through the C library's getentropy,
+    // whose loops retry an interruption without end and spin on a result of 0.
+    int retries_left = kInterruptionsAllowed;
     std::size_t filled = 0;
     while (filled < length) {
-        const std::size_t chunk = length - filled < kGetentropyMax ? length - filled : kGetentropyMax;
-        // glibc's and musl's getentropy retry EINTR themselves, and the BSDs'
-        // and macOS's manuals list no EINTR, so any failure but these two is final.
-        if (getentropy(buffer + filled, chunk) != 0) {
-            // ENOSYS: a kernel older than getrandom (Linux before 3.17).
-            // EPERM: a seccomp filter that denies getrandom, as some
-            // container runtimes install.
-            if (errno == ENOSYS || errno == EPERM) {
-                return ReadRandomDevice("/dev/urandom", buffer + filled, length - filled);
-            }
+        const ssize_t got = getrandom(buffer + filled, length - filled, 0);
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) {
+            errno = EIO;  // Nothing for a request of one byte or more: the generator is broken.
             return 0;
         }
-        filled += chunk;
+        if (MayRetry(retries_left)) {
+            continue;
+        }
+        // ENOSYS: a kernel older than getrandom (Linux before 3.17).
+        // EPERM: a seccomp filter that denies getrandom, as some container
+        // runtimes install.
+        if (errno == ENOSYS || errno == EPERM) {
+            return ReadRandomDeviceWithin("/dev/urandom", buffer + filled, length - filled, retries_left);
+        }
+        return 0;
     }
     return 1;
 }

@@ -2,14 +2,17 @@
 
 #include <cstddef>
 
-// Fills the buffer from the kernel's generator with getentropy, falling back to
-// /dev/urandom only when getentropy fails with ENOSYS (a kernel without
-// getrandom) or EPERM (a seccomp filter that denies it); returns 1, or 0 with
-// errno saying why, for those two when the device fails too and for every
-// other error at once. There is no weaker fallback.
+// Fills the buffer from the kernel's generator with getrandom, falling back to
+// /dev/urandom (ReadRandomDevice) only when getrandom fails with ENOSYS (a
+// kernel without it) or EPERM (a seccomp filter that denies it); returns 1, or
+// 0 with errno saying why: for every other error, for a result of 0, and once
+// 100 interrupted calls in all have been retried. There is no weaker fallback.
 int ReadKernelEntropy(unsigned char *buffer, std::size_t length);
 
 // Fills the buffer from the random device at path, refusing (ENODEV) anything
-// that is not the kernel's random device: a character device that reports
-// its entropy count (Linux's RNDGETENTCNT); returns 1, or 0 with errno saying why.
+// that is not the kernel's random device: a character device that answers
+// RNDGETENTCNT and whose number is 1:9 (/dev/urandom) or 1:8 (/dev/random).
+// Before the first read it waits until /dev/random, checked the same way as
+// 1:8, polls readable, that is until the kernel's pool is seeded; this wait
+// has no time limit. Returns 1, or 0 with errno saying why.
 int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length);

@@ -42,9 +42,24 @@ expect_number() {
 }
 
 # Runs the tool under the injector with the given rules; leaves status, out,
-# err, the raw streams, and the injector's log in $work/log.
+# err, the raw streams, and the injector's log in $work/log, whose lines say
+# what each call returned to the tool.
 injected() {
     run timeout 30 "$inject" --log "$work/log" "$@" -- "$binary"
+}
+
+# Prints the log's lines for the named calls (a regular expression), in order.
+calls() {
+    grep -E "^($1) " "$work/log"
+}
+
+# Checks that the log's lines for the calls named by $1 are exactly the lines
+# of $2, in order.
+expect_calls() {
+    [[ $(calls "$1") == "$2" ]] || fail "calls $1 were:
+$(calls "$1")
+want:
+$2"
 }
 
 # Checks that the run printed exactly the number $1 and a newline, and nothing else.
@@ -56,13 +71,20 @@ expect_exactly() {
 }
 
 # Checks that the device's reads delivered exactly the bytes HEX in the
-# chunks given (comma-separated lengths), as the injector's log records them.
+# chunks given (comma-separated lengths), each read asking for what was still
+# missing of the 8 bytes and getting its chunk, as the injector's log
+# records them.
 expect_delivered() {
-    local hex=$1 chunks=$2 got lengths
-    got=$(sed -n 's/^read fd=[0-9]* asked=[0-9]* delivered=[0-9]* bytes=\([0-9a-f]*\)$/\1/p' "$work/log" | tr -d '\n')
-    lengths=$(sed -n 's/^read fd=[0-9]* asked=[0-9]* delivered=\([0-9]*\) .*$/\1/p' "$work/log" | paste -sd,)
-    [[ $got == "$hex" && $lengths == "$chunks" ]] ||
-        fail "the device delivered '$got' in chunks '$lengths', want '$hex' in '$chunks': $(cat "$work/log")"
+    local hex=$1 chunks=$2 got lengths asked want_asked="" missing=8 chunk
+    got=$(sed -n 's/^read fd=[0-9]* asked=[0-9]* delivered=[0-9]* bytes=\([0-9a-f]*\) returned=[0-9]*$/\1/p' "$work/log" | tr -d '\n')
+    lengths=$(sed -n 's/^read fd=[0-9]* asked=[0-9]* delivered=[0-9]* bytes=[0-9a-f]* returned=\([0-9]*\)$/\1/p' "$work/log" | paste -sd,)
+    asked=$(sed -n 's/^read fd=[0-9]* asked=\([0-9]*\) delivered=.*$/\1/p' "$work/log" | paste -sd,)
+    for chunk in ${chunks//,/ }; do
+        want_asked+=${want_asked:+,}$missing
+        missing=$((missing - chunk))
+    done
+    [[ $got == "$hex" && $lengths == "$chunks" && $asked == "$want_asked" ]] ||
+        fail "the device delivered '$got' in chunks '$lengths' to reads asking '$asked', want '$hex' in '$chunks' to '$want_asked': $(cat "$work/log")"
 }
 
 expect_clean_failure() {
@@ -105,7 +127,7 @@ fallback-eintr-on-read)
     # The fallback's first read is interrupted before any byte arrives: it is
     # made again, and the bytes that then come are the number's.
     injected getrandom=ENOSYS read=7b2d09c8aabbccdd/1,2,5 read-eintr=1
-    grep -qx 'read fd=[0-9]* asked=8 returned=-EINTR' "$work/log" || fail "no EINTR reached the tool: $(cat "$work/log")"
+    [[ $(calls read | head -1) =~ ^read\ fd=[0-9]+\ asked=8\ returned=-EINTR$ ]] || fail "no EINTR reached the tool: $(cat "$work/log")"
     expect_delivered 7b2d09c8aabbccdd 1,2,5
     expect_exactly 124509200
     ;;
@@ -125,20 +147,80 @@ other-getrandom-errors-fail)
         expect_clean_failure
     done
     ;;
+getrandom-interrupted-forever|getrandom-empty-forever)
+    # A getrandom that never succeeds, by an interruption each time or by
+    # returning nothing, must end the run, not spin: 100 interruptions are
+    # retried, a result of 0 not at all.
+    # The message is musl's or glibc's words for the error.
+    #   case                          rule             calls  result   message
+    while read -r name rule count result message; do
+        [[ $name == "$case_name" ]] || continue
+        injected "$rule"
+        want=$(for ((i = 0; i < count; i++)); do echo "getrandom count=8 flags=0 returned=$result"; done)
+        [[ $(calls getrandom | sed 's/ buf=0x[0-9a-f]*//') == "$want" ]] ||
+            fail "getrandom calls were $(calls getrandom | wc -l), want $count returning $result: $(tail -3 "$work/log")"
+        grep -q '^open ' "$work/log" && fail "the fallback was taken: $(cat "$work/log")"
+        expect_clean_failure
+        [[ $err =~ ^randexit:\ cannot\ draw\ random\ bytes\ from\ the\ system\ generator:\ ($message)$ ]] ||
+            fail "message: $err"
+    done <<'TABLE'
+getrandom-interrupted-forever getrandom=EINTR 101 -EINTR  Interrupted system call
+getrandom-empty-forever       getrandom-empty 1   0       (I/O|Input/output) error
+TABLE
+    ;;
+fallback-waits-for-seeding)
+    # The fallback reads /dev/urandom only once /dev/random polls readable,
+    # so an unseeded pool early in boot is never read; an interrupted poll is
+    # made again.
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd poll-eintr=1
+    order=$(calls 'open|ioctl|poll|ppoll|read' | sed -E 's/^ppoll /poll /; s/^(open|ioctl|read) .*/\1/; s/ nfds=1//' | paste -sd' ')
+    [[ $order == "open ioctl poll returned=-EINTR poll returned=1 read" ]] ||
+        fail "want the device checked, one interrupted poll, one that found the pool seeded, then the read: $(cat "$work/log")"
+    expect_delivered 7b2d09c8aabbccdd 8
+    expect_exactly 124509200
+    ;;
+fallback-poll-fails)
+    # A wait that fails is a clean failure: the device is not read.
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd poll=ENOMEM
+    calls 'poll|ppoll' | grep -qE '^p?poll nfds=1 returned=-ENOMEM$' || fail "no ENOMEM reached the tool: $(cat "$work/log")"
+    calls read && fail "the device was read: $(cat "$work/log")"
+    expect_clean_failure
+    [[ $err =~ :\ (Out\ of\ memory|Cannot\ allocate\ memory)$ ]] || fail "message does not say why: $err"
+    ;;
+fallback-interruptions-share-the-bound)
+    # getrandom, the fallback's wait and its reads retry interruptions within
+    # the draw's one bound of 100: 30 on getrandom and 30 on the wait leave 40
+    # for the reads, then the run ends.
+    injected getrandom-eintr="$(seq -s, 1 30)" getrandom=ENOSYS read=7b2d09c8aabbccdd \
+        poll-eintr="$(seq -s, 1 30)" read-eintr=all
+    [[ $(calls getrandom | sed -E 's/.* returned=//' | uniq -c | awk '{print $1, $2}' | paste -sd,) == "30 -EINTR,1 -ENOSYS" ]] ||
+        fail "want 30 interrupted calls of getrandom, then ENOSYS: $(calls getrandom | sort | uniq -c)"
+    [[ $(calls 'poll|ppoll' | sed -E 's/.* returned=//' | uniq -c | awk '{print $1, $2}' | paste -sd,) == "30 -EINTR,1 1" ]] ||
+        fail "want 30 interrupted polls, then one that found the pool seeded: $(calls 'poll|ppoll' | sort | uniq -c)"
+    [[ $(calls read | sed -E 's/fd=[0-9]+/fd=N/' | uniq -c | awk '{$1=$1; print}') == "41 read fd=N asked=8 returned=-EINTR" ]] ||
+        fail "want 41 interrupted reads (40 retried), and no other: $(calls read | sort | uniq -c)"
+    expect_clean_failure
+    [[ $err =~ :\ Interrupted\ system\ call$ ]] || fail "message: $err"
+    ;;
 short-writes-go-on)
     # Standard output takes fewer bytes than asked, really writing them: the
     # tool writes the rest, from where the kernel stopped.
     for cuts in 3 1,1,1,1,1,1,1,1 8; do
         injected getrandom=ENOSYS read=7b2d09c8aabbccdd write="$cuts"
-        grep -q '^write fd=1 asked=10 cut=[0-9]* returned=[0-9]*$' "$work/log" ||
-            fail "[$cuts] no short write reached the tool: $(cat "$work/log")"
+        want= left=10
+        for cut in ${cuts//,/ }; do
+            want+="write fd=1 asked=$left cut=$cut returned=$cut"$'\n'
+            left=$((left - cut))
+        done
+        want+="write fd=1 asked=$left returned=$left"
+        expect_calls write "$want"
         expect_exactly 124509200
     done
     ;;
 eintr-on-write)
-    # The write is interrupted before any byte is written: it is made again.
+    # The write is interrupted before any byte is written: it is made again, whole.
     injected getrandom=ENOSYS read=7b2d09c8aabbccdd write-eintr=1
-    grep -qx 'write fd=1 asked=10 returned=-EINTR' "$work/log" || fail "no EINTR reached the tool: $(cat "$work/log")"
+    expect_calls write $'write fd=1 asked=10 returned=-EINTR\nwrite fd=1 asked=10 returned=10'
     expect_exactly 124509200
     ;;
 eintr-on-close)
@@ -171,22 +253,47 @@ eio-on-stdout-write)
     expect_clean_failure
     [[ $err =~ ^randexit:\ cannot\ write ]] || fail "message: $err"
     ;;
-file-that-answers-the-entropy-count-at-dev-urandom)
-    # What is bound over /dev/urandom answers RNDGETENTCNT, as a file of a
-    # file system in user space could: it is still no character device, so
-    # it is refused before any ioctl. With the real device the same rule is
-    # answered, which shows the rule reaches the tool.
+forged-entropy-count)
+    # Something bound over a device path answers RNDGETENTCNT, as a seccomp
+    # filter or a file system in user space could make it: a regular file is
+    # still no character device, and /dev/zero, at either path, still has
+    # another device number, so each is refused. The count answered is 77,
+    # which the kernel never reports (it says 256 once seeded), so a count
+    # of 77 in the tool's memory shows that the forged answer arrived; with
+    # the real devices the same rule gives a number.
     command -v unshare >/dev/null || skip "unshare is not installed"
     unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
-    injected getrandom=ENOSYS entropy-count=256
-    grep -q '^ioctl fd=[0-9]* RNDGETENTCNT answered=256$' "$work/log" || fail "the rule did not reach the tool: $(cat "$work/log")"
-    well_formed "$out" && ((status == 0)) || fail "the real device with the rule: status $status, output '$out'"
     head -c 4096 /dev/urandom >"$work/regular"
-    run unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$work/regular" \
-        timeout 30 "$inject" --log "$work/log" getrandom=ENOSYS entropy-count=256 -- "$binary"
-    grep -q '^open path=/dev/urandom' "$work/log" || fail "fallback not reached: $(cat "$work/log")"
-    expect_clean_failure
-    [[ $err =~ No\ such\ device ]] || fail "message does not say why: $err"
+    #   planted         at             ioctl reached
+    while read -r planted at ioctl; do
+        [[ $planted == regular ]] && planted=$work/regular
+        if [[ $planted == none ]]; then
+            injected --path "$at" getrandom=ENOSYS entropy-count=77
+        else
+            run unshare -m bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' _ "$planted" "$at" \
+                timeout 30 "$inject" --log "$work/log" --path "$at" getrandom=ENOSYS entropy-count=77 -- "$binary"
+        fi
+        calls open | grep -qx "open path=$at fd=[0-9]* (watched)" || fail "$planted at $at: not opened: $(cat "$work/log")"
+        if [[ $ioctl == yes ]]; then
+            calls ioctl | grep -qx 'ioctl fd=[0-9]* RNDGETENTCNT count=77 returned=0' ||
+                fail "$planted at $at: the forged count did not arrive: $(cat "$work/log")"
+        else
+            calls ioctl && fail "$planted at $at: an ioctl on what is no character device: $(cat "$work/log")"
+        fi
+        if [[ $planted == none ]]; then
+            well_formed "$out" && ((status == 0)) || fail "the real $at with the rule: status $status, output '$out', $err"
+            continue
+        fi
+        calls read && fail "$planted at $at: read: $(cat "$work/log")"
+        expect_clean_failure
+        [[ $err =~ No\ such\ device ]] || fail "$planted at $at: message does not say why: $err"
+    done <<'TABLE'
+none            /dev/urandom   yes
+none            /dev/random    yes
+regular         /dev/urandom   no
+/dev/zero       /dev/urandom   yes
+/dev/zero       /dev/random    yes
+TABLE
     ;;
 not-a-generator-at-dev-urandom)
     # In a mount namespace of its own, something that is not the kernel's

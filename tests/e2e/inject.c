@@ -2,13 +2,18 @@
  * for randexit's tests (Linux 5.3 or later on x86-64, aarch64 or arm; one thread, no children).
  *
  * Usage: inject [--log FILE] [--path PATH] RULE... -- PROGRAM [ARG...]
- *   getrandom=ERR          every getrandom is skipped and fails with ERR (ENOSYS, EPERM, EIO, ... or a number)
+ *   getrandom=ERR          every getrandom is skipped and fails with ERR (ENOSYS, EPERM, EINTR, ... or a number)
+ *   getrandom-empty        every getrandom is skipped and returns 0, as no working kernel does
+ *   getrandom-eintr=N[,N...] the Nth getrandom is skipped and fails with EINTR, before the rules above
  *   read=HEX[/N,N,...]     every read(2) on a descriptor that the program opened, with open or openat,
  *                          on PATH spelt exactly so (default /dev/urandom) is skipped and gets the next
  *                          bytes of HEX written into its buffer: the kth such read at most the kth N,
  *                          reads after the list as many as they ask; never more than asked; 0 (end of
  *                          file) once HEX is used up
- *   read-eintr=N[,N...]    the Nth read on such a descriptor (all counted) is skipped and fails with EINTR
+ *   read-eintr=N[,N...]    the Nth read on such a descriptor (all counted) is skipped and fails with EINTR;
+ *                          read-eintr=all: every one
+ *   poll=ERR               every poll or ppoll is skipped and fails with ERR
+ *   poll-eintr=N[,N...]    the Nth poll or ppoll is skipped and fails with EINTR; poll-eintr=all: every one
  *   write=N[,N...]         the kth write to fd 1 that runs has its count cut to the kth N (if smaller):
  *                          the kernel really writes those bytes; writes after the list run as they are
  *   write-eintr=N[,N...]   the Nth write to fd 1 (all counted) is skipped and fails with EINTR
@@ -16,8 +21,12 @@
  *   entropy-count=N        ioctl(RNDGETENTCNT) on a descriptor opened on PATH is skipped and answers N,
  *                          whatever the descriptor is, as only the kernel's random devices do
  * Exit status: the program's, 128+signal if a signal ended it, 125 if inject itself failed.
- * The log gets a line for each injected event, each write to fd 1 and each opening of PATH.
- * Build: gcc -O2 -Wall -Wextra -Wpedantic -Wconversion -std=c11 -o inject inject.c
+ * The log gets a line for each getrandom, poll and ppoll, each opening of PATH and each read and
+ * RNDGETENTCNT on it, each write to fd 1 and each close(1) it changes. The line is written when the
+ * call returns and ends with what the program got back, read from its registers after the rules
+ * acted: returned=N, or returned=-ENAME for a failure; an RNDGETENTCNT line also has count=N, the
+ * count in the program's memory then.
+ * Build: CMake's randexit_inject target (tests/posix.cmake), with the project's warnings.
  */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -74,31 +83,33 @@ struct syscall_info { /* the start of the kernel's struct ptrace_syscall_info */
 
 #define MAX_LIST 64
 #define MAX_FD 1024
-struct list { size_t n; unsigned long v[MAX_LIST]; };
+struct list { size_t n; int all; unsigned long v[MAX_LIST]; }; /* all: every N */
 
 static const struct { const char *name; int value; } errnames[] = {
     {"EPERM", EPERM}, {"ENOENT", ENOENT}, {"EINTR", EINTR}, {"EIO", EIO}, {"EBADF", EBADF}, {"EAGAIN", EAGAIN},
     {"ENOMEM", ENOMEM}, {"EACCES", EACCES}, {"EFAULT", EFAULT}, {"ENODEV", ENODEV}, {"EINVAL", EINVAL},
-    {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}, {"ENOSYS", ENOSYS}, {"EDQUOT", EDQUOT},
+    {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}, {"ENOSYS", ENOSYS}, {"EDQUOT", EDQUOT}, {"ENOTTY", ENOTTY},
 };
 
 static FILE *logfile;
 static const char *watched_path = "/dev/urandom";
-static int getrandom_err, close_err, have_read_rule; /* 0: leave the call alone */
+static int getrandom_err, poll_err, close_err, have_read_rule; /* 0: leave the call alone */
+static int getrandom_empty;    /* getrandom-empty was given */
 static int have_entropy_count; /* entropy-count= was given */
 static int entropy_count;      /* what it answers */
-static const char *getrandom_name, *close_name;      /* their names as the rules gave them */
 static unsigned char bytes[4096];
 static size_t nbytes, bytes_used;
-static struct list chunks, read_eintr, cuts, write_eintr;
-static unsigned long reads_seen, reads_delivered, writes_seen, writes_run;
+static struct list chunks, getrandom_eintr, read_eintr, poll_eintr, cuts, write_eintr;
+static unsigned long getrandoms_seen, reads_seen, reads_delivered, polls_seen, writes_seen, writes_run;
 static unsigned char tracked[MAX_FD]; /* 1 for a descriptor open on watched_path */
 
-/* What the syscall-exit stop must do for the call whose entry was just seen. */
+/* What the syscall-exit stop must do for the call whose entry was just seen, and the start of its
+ * log line, which that stop finishes with what the program got back. */
 static struct {
-    enum { NONE, TRACK_FD, SET_RETURN, RESTORE_COUNT, LOG_WRITE, CLOSE_RESULT } what;
-    long value;        /* SET_RETURN: the result to give; RESTORE_COUNT, LOG_WRITE: the count asked */
-    unsigned long cut; /* RESTORE_COUNT: the count the kernel saw */
+    enum { NONE, TRACK_FD, LOG, SET_RETURN, RESTORE_COUNT, CLOSE_RESULT } what;
+    long value;            /* SET_RETURN: the result to give; RESTORE_COUNT: the count asked */
+    uintptr_t count_addr;  /* for an RNDGETENTCNT line: where the program's count is, or 0 */
+    char line[2 * 4096 + 128];
 } pending;
 
 /* Says why inject cannot go on, and exits with 125. */
@@ -126,6 +137,27 @@ static void logline(const char *fmt, ...)
     fflush(logfile);
 }
 
+/* Writes "N", or "-ENAME" (or "-N" for an errno without a name here) for a failure, into text. */
+static void format_result(char *text, size_t size, long result)
+{
+    if (result < 0 && result >= -4095)
+        for (size_t i = 0; i < sizeof errnames / sizeof errnames[0]; i++)
+            if (errnames[i].value == -result) {
+                snprintf(text, size, "-%s", errnames[i].name);
+                return;
+            }
+    snprintf(text, size, "%ld", result);
+}
+
+/* Starts the pending call's log line; on_exit_stop finishes it. */
+static void begin_line(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(pending.line, sizeof pending.line, fmt, ap);
+    va_end(ap);
+}
+
 /* Returns the errno that name (an E... name or a decimal number) stands for, or dies. */
 static int parse_errno(const char *name)
 {
@@ -139,10 +171,14 @@ static int parse_errno(const char *name)
     return (int)v;
 }
 
-/* Fills l from "N,N,..." (decimal numbers, none below min), or dies. */
-static void parse_list(const char *text, struct list *l, unsigned long min)
+/* Fills l from "N,N,..." (decimal numbers, none below min), or from "all" where all is allowed, or dies. */
+static void parse_list(const char *text, struct list *l, unsigned long min, int all_allowed)
 {
     char *end;
+    if (all_allowed && strcmp(text, "all") == 0) {
+        l->all = 1;
+        return;
+    }
     for (l->n = 0;; text = end + 1) {
         unsigned long v = strtoul(text, &end, 10);
         if (end == text || *text == '-' || v < min || l->n == MAX_LIST || (*end != ',' && *end != '\0'))
@@ -156,6 +192,8 @@ static void parse_list(const char *text, struct list *l, unsigned long min)
 /* Tells whether l holds v. */
 static int in_list(const struct list *l, unsigned long v)
 {
+    if (l->all)
+        return 1;
     for (size_t i = 0; i < l->n; i++)
         if (l->v[i] == v)
             return 1;
@@ -176,7 +214,7 @@ static void parse_read(const char *text)
         bytes[nbytes] = (unsigned char)strtoul(pair, NULL, 16);
     }
     if (slash)
-        parse_list(slash + 1, &chunks, 0);
+        parse_list(slash + 1, &chunks, 0, 0);
     have_read_rule = 1;
 }
 
@@ -242,9 +280,10 @@ static void skip_returning(pid_t pid, long value)
 /* Applies the read rules to a read of asked bytes into the tracee's buf on a watched fd. */
 static void on_watched_read(pid_t pid, unsigned long long fd, uintptr_t buf, size_t asked)
 {
+    pending.what = LOG;
+    begin_line("read fd=%llu asked=%zu", fd, asked);
     if (in_list(&read_eintr, ++reads_seen)) {
         skip_returning(pid, -EINTR);
-        logline("read fd=%llu asked=%zu returned=-EINTR", fd, asked);
         return;
     }
     if (!have_read_rule)
@@ -256,7 +295,7 @@ static void on_watched_read(pid_t pid, unsigned long long fd, uintptr_t buf, siz
     reads_delivered++;
     if (tracee_mem(pid, buf, bytes + bytes_used, k, 1) != 0) {
         skip_returning(pid, -EFAULT);
-        logline("read fd=%llu asked=%zu returned=-EFAULT (buffer not writable)", fd, asked);
+        begin_line("read fd=%llu asked=%zu (buffer not writable)", fd, asked);
         return;
     }
     skip_returning(pid, (long)k);
@@ -264,33 +303,51 @@ static void on_watched_read(pid_t pid, unsigned long long fd, uintptr_t buf, siz
     for (size_t i = 0; i < k; i++)
         snprintf(hex + 2 * i, 3, "%02x", bytes[bytes_used + i]);
     bytes_used += k;
-    logline("read fd=%llu asked=%zu delivered=%zu bytes=%s%s", fd, asked, k, hex, k ? "" : " (end of file)");
+    begin_line("read fd=%llu asked=%zu delivered=%zu bytes=%s", fd, asked, k, hex);
 }
 
 /* Applies the write rules to a write of asked bytes to fd 1. */
 static void on_stdout_write(pid_t pid, unsigned long asked)
 {
-    pending.what = LOG_WRITE, pending.value = (long)asked;
+    pending.what = LOG;
+    begin_line("write fd=1 asked=%lu", asked);
     if (in_list(&write_eintr, ++writes_seen)) {
         skip_returning(pid, -EINTR);
-        logline("write fd=1 asked=%lu returned=-EINTR", asked);
     } else if (writes_run++ < cuts.n && cuts.v[writes_run - 1] < asked) {
         regs_t r;
         regs_io(pid, &r, 0);
-        pending.what = RESTORE_COUNT, pending.cut = cuts.v[writes_run - 1];
-        ARG2(r) = (__typeof__(ARG2(r)))pending.cut;
+        pending.what = RESTORE_COUNT, pending.value = (long)asked;
+        ARG2(r) = (__typeof__(ARG2(r)))cuts.v[writes_run - 1];
         regs_io(pid, &r, 1);
+        begin_line("write fd=1 asked=%lu cut=%lu", asked, cuts.v[writes_run - 1]);
     }
 }
 
 /* At a syscall-entry stop: applies the rules to call nr with arguments a, leaving in pending what its exit needs. */
 static void on_entry(pid_t pid, uint64_t nr, const uint64_t *a)
 {
-    pending.what = NONE;
-    if (nr == SYS_getrandom && getrandom_err) {
-        skip_returning(pid, -getrandom_err);
-        logline("getrandom buf=0x%llx count=%llu flags=%llu returned=-%s", (unsigned long long)a[0],
-                (unsigned long long)a[1], (unsigned long long)a[2], getrandom_name);
+    pending.what = NONE, pending.count_addr = 0;
+    if (nr == SYS_getrandom) {
+        pending.what = LOG;
+        begin_line("getrandom buf=0x%llx count=%llu flags=%llu", (unsigned long long)a[0], (unsigned long long)a[1],
+                   (unsigned long long)a[2]);
+        if (in_list(&getrandom_eintr, ++getrandoms_seen))
+            skip_returning(pid, -EINTR);
+        else if (getrandom_err)
+            skip_returning(pid, -getrandom_err);
+        else if (getrandom_empty)
+            skip_returning(pid, 0);
+    } else if (
+#ifdef SYS_poll
+        nr == SYS_poll ||
+#endif
+        nr == SYS_ppoll) {
+        pending.what = LOG;
+        begin_line("%s nfds=%llu", nr == SYS_ppoll ? "ppoll" : "poll", (unsigned long long)a[1]);
+        if (in_list(&poll_eintr, ++polls_seen))
+            skip_returning(pid, -EINTR);
+        else if (poll_err)
+            skip_returning(pid, -poll_err);
 #ifdef SYS_open
     } else if (nr == SYS_open && is_watched_path(pid, (uintptr_t)a[0])) {
         pending.what = TRACK_FD;
@@ -300,21 +357,24 @@ static void on_entry(pid_t pid, uint64_t nr, const uint64_t *a)
     } else if (nr == SYS_close) {
         if (a[0] < MAX_FD)
             tracked[a[0]] = 0; /* on Linux the descriptor is gone whatever close returns */
-        if (a[0] == 1 && close_err)
+        if (a[0] == 1 && close_err) {
             pending.what = CLOSE_RESULT;
+            begin_line("close fd=1");
+        }
     } else if (nr == SYS_read && a[0] < MAX_FD && tracked[a[0]]) {
         on_watched_read(pid, (unsigned long long)a[0], (uintptr_t)a[1], (size_t)a[2]);
     } else if (nr == SYS_write && a[0] == 1) {
         on_stdout_write(pid, (unsigned long)a[2]);
-    } else if (nr == SYS_ioctl && have_entropy_count && a[0] < MAX_FD && tracked[a[0]] &&
+    } else if (nr == SYS_ioctl && a[0] < MAX_FD && tracked[a[0]] &&
                (uint32_t)a[1] == (uint32_t)RNDGETENTCNT) { /* the kernel reads the request as 32 bits; musl sign-extends it */
-        if (tracee_mem(pid, (uintptr_t)a[2], (unsigned char *)&entropy_count, sizeof entropy_count, 1) != 0) {
+        pending.what = LOG, pending.count_addr = (uintptr_t)a[2];
+        begin_line("ioctl fd=%llu RNDGETENTCNT", (unsigned long long)a[0]);
+        if (!have_entropy_count)
+            return;
+        if (tracee_mem(pid, (uintptr_t)a[2], (unsigned char *)&entropy_count, sizeof entropy_count, 1) != 0)
             skip_returning(pid, -EFAULT);
-            logline("ioctl fd=%llu RNDGETENTCNT returned=-EFAULT (not writable)", (unsigned long long)a[0]);
-        } else {
+        else
             skip_returning(pid, 0);
-            logline("ioctl fd=%llu RNDGETENTCNT answered=%d", (unsigned long long)a[0], entropy_count);
-        }
     }
 }
 
@@ -325,20 +385,28 @@ static void on_exit_stop(pid_t pid, int64_t rval)
     if (pending.what == TRACK_FD && rval >= 0 && rval < MAX_FD) {
         tracked[rval] = 1;
         logline("open path=%s fd=%lld (watched)", watched_path, (long long)rval);
-    } else if (pending.what == LOG_WRITE) {
-        logline("write fd=1 asked=%ld returned=%lld", pending.value, (long long)rval);
-    } else if (pending.what == CLOSE_RESULT || pending.what == SET_RETURN || pending.what == RESTORE_COUNT) {
+    } else if (pending.what >= LOG) {
         regs_io(pid, &r, 0);
-        if (pending.what == CLOSE_RESULT) {
-            logline("close fd=1 real=%lld returned=-%s", (long long)rval, close_name);
-            RET(r) = (__typeof__(RET(r)))-close_err;
-        } else if (pending.what == SET_RETURN) {
-            RET(r) = (__typeof__(RET(r)))pending.value;
-        } else { /* the caller may count on the register keeping its count */
-            logline("write fd=1 asked=%ld cut=%lu returned=%lld", pending.value, pending.cut, (long long)rval);
-            ARG2(r) = (__typeof__(ARG2(r)))pending.value;
+        if (pending.what != LOG) {
+            if (pending.what == CLOSE_RESULT) {
+                size_t used = strlen(pending.line);
+                snprintf(pending.line + used, sizeof pending.line - used, " real=%lld", (long long)rval);
+                RET(r) = (__typeof__(RET(r)))-close_err;
+            } else if (pending.what == SET_RETURN) {
+                RET(r) = (__typeof__(RET(r)))pending.value;
+            } else { /* the caller may count on the register keeping its count */
+                ARG2(r) = (__typeof__(ARG2(r)))pending.value;
+            }
+            regs_io(pid, &r, 1);
+            regs_io(pid, &r, 0); /* what the program will see, not what was meant */
         }
-        regs_io(pid, &r, 1);
+        char result[32], count[32] = "";
+        format_result(result, sizeof result, (long)RET(r));
+        int got;
+        if (pending.count_addr &&
+            tracee_mem(pid, pending.count_addr, (unsigned char *)&got, sizeof got, 0) == 0)
+            snprintf(count, sizeof count, " count=%d", got);
+        logline("%s%s returned=%s", pending.line, count, result);
     }
     pending.what = NONE;
 }
@@ -347,19 +415,27 @@ static void on_exit_stop(pid_t pid, int64_t rval)
 static void parse_rule(const char *rule)
 {
     if (strncmp(rule, "getrandom=", 10) == 0)
-        getrandom_err = parse_errno(getrandom_name = rule + 10);
+        getrandom_err = parse_errno(rule + 10);
+    else if (strncmp(rule, "getrandom-eintr=", 16) == 0)
+        parse_list(rule + 16, &getrandom_eintr, 1, 0);
+    else if (strcmp(rule, "getrandom-empty") == 0)
+        getrandom_empty = 1;
     else if (strncmp(rule, "read=", 5) == 0)
         parse_read(rule + 5);
     else if (strncmp(rule, "read-eintr=", 11) == 0)
-        parse_list(rule + 11, &read_eintr, 1);
+        parse_list(rule + 11, &read_eintr, 1, 1);
+    else if (strncmp(rule, "poll=", 5) == 0)
+        poll_err = parse_errno(rule + 5);
+    else if (strncmp(rule, "poll-eintr=", 11) == 0)
+        parse_list(rule + 11, &poll_eintr, 1, 1);
     else if (strncmp(rule, "write=", 6) == 0)
-        parse_list(rule + 6, &cuts, 0);
+        parse_list(rule + 6, &cuts, 0, 0);
     else if (strncmp(rule, "write-eintr=", 12) == 0)
-        parse_list(rule + 12, &write_eintr, 1);
+        parse_list(rule + 12, &write_eintr, 1, 0);
     else if (strcmp(rule, "close-eintr") == 0)
-        close_err = EINTR, close_name = "EINTR";
+        close_err = EINTR;
     else if (strcmp(rule, "close-eio") == 0)
-        close_err = EIO, close_name = "EIO";
+        close_err = EIO;
     else if (strncmp(rule, "entropy-count=", 14) == 0)
         have_entropy_count = 1, entropy_count = atoi(rule + 14);
     else

@@ -353,18 +353,40 @@ class StaticBuiltUsing(unittest.TestCase):
                     self.assertEqual(linkage.static_built_using(record(self, text)), want)
 
 
+# Copyright lines as free-form copyright files write them: with and without
+# years, (C) and (c), indented in a quoted header, inside a sentence, and
+# with the sign itself.
+COPYRIGHT_LINES = [
+    "Copyright (C) 2005-2020 Rich Felker, et al.",
+    "Copyright (c) 1996-2003  Red Hat, Inc.",
+    "Copyright (C) The Regents of the University of California.",
+    " * Copyright (c) 2009 The Go Authors. All rights reserved.",
+    "GCC is Copyright (C) 1986, 1987, 1988, 1989 Free Software Foundation, Inc.",
+    "   Copyright (c) Nobody in particular",
+    "Copyright \u00a9 2019 Someone, \u00e9crit en UTF-8",
+    "Copyright (C) 2001 Stephen L. Moshier <moshier@na-net.ornl.gov>",
+]
+
+
 class FreeFormCopyright(unittest.TestCase):
     def test_a_free_form_copyright_file_is_given_whole_in_the_notice(self):
         component = linkage.Component("gcc-12", "12", ["libgcc-12-dev:amd64"],
                                       ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], [])
-        text = "This is the Debian prepackaged version of GCC.\n\n" + GCC_STATEMENT + "\n" + \
-            "\n".join(f"Line {n} of the terms." for n in range(200)) + "\n"
+        # A copyright line opens the file and another ends it, where trimming
+        # the file's blank ends could cut into them.
+        first, *middle, last = COPYRIGHT_LINES
+        text = first + "\n\nThis is the Debian prepackaged version of GCC.\n\n" + GCC_STATEMENT + "\n" + \
+            "\n".join(f"Line {n} of the terms." for n in range(200)) + "\n\n" + "\n".join(middle) + "\n\n" + \
+            last + "\n"
         with tempfile.TemporaryDirectory() as doc:
             path = os.path.join(doc, "copyright")
-            with open(path, "w") as handle:
+            with open(path, "w", encoding="utf-8") as handle:
                 handle.write(text)
             with mock.patch.object(linkage, "copyright_file", return_value=path):
                 notice = notices.component_notice(component)
+        for line in COPYRIGHT_LINES:
+            with self.subTest(line=line):
+                self.assertIn(line, notice.splitlines())
         self.assertTrue(notice.endswith(text.strip("\n")), notice[-200:])
         self.assertIn("Linked in: crtbeginS.o", notice)
 

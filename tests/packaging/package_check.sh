@@ -75,8 +75,27 @@ LIST
     [[ $(field Description | wc -l) -ge 3 ]] || flag "no long description: $(field Description)"
     description=$(field Description | tr -s ' \n' '  ')
     [[ -z $(field Depends) ]] || flag "a static tool that depends on: $(field Depends)"
-    # The source packages of the static libraries built into it, as Debian records them.
-    [[ $(field Static-Built-Using) =~ (^|, )musl\ \(=\ [^\)]+\) ]] || flag "Static-Built-Using does not name musl: '$(field Static-Built-Using)'"
+    # The source packages of the static libraries built into it, as Debian
+    # records them: for each archive that gave the link a member, the package
+    # dpkg says installed it (name:arch where it is one processor's), by its
+    # source and the source's version. The start files are left out, as
+    # Debian leaves them out.
+    record=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["link_record"])' "$build/project.json")
+    [[ -f $record ]] || fail "no link record: '$record'"
+    packages=()
+    while read -r archive; do
+        owner=$(dpkg-query -S "$archive" 2>/dev/null || dpkg-query -S "$(realpath "$archive")" 2>/dev/null) ||
+            { flag "no Debian package owns $archive"; continue; }
+        package=${owner%%: *}
+        [[ $package != *:* || $package == *:"$arch" ]] || flag "$archive is of another processor's package, $package"
+        packages+=("$package")
+    done < <(sed -n 's|^\(/[^ (]*\.a\)(.*$|\1|p' "$record" | sort -u)
+    [[ " ${packages[*]} " == *" musl-dev:$arch "* ]] || flag "the link took no member from musl-dev:$arch: ${packages[*]}"
+    built_using=$(for package in "${packages[@]}"; do
+        dpkg-query -W -f '${source:Package} (= ${source:Version})\n' "$package"
+    done | LC_ALL=C sort -u | paste -sd, | sed 's/,/, /g')
+    [[ $(field Static-Built-Using) == "$built_using" ]] ||
+        flag "Static-Built-Using: '$(field Static-Built-Using)', want '$built_using'"
     [[ $description =~ statically\ linked\ with\ musl ]] || flag "description: $description"
 
     dpkg-deb -x "$deb" "$work/root"

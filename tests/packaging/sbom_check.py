@@ -1,7 +1,8 @@
 """Checks a release's CycloneDX bill of materials against CycloneDX's own
 schema (sbom_validate.js, with the validator from npm), the release and this
-machine: the artifacts' and programs' hashes and processors, and for each
-program the statically linked components with the versions dpkg reports.
+machine: the artifacts' and programs' hashes and processors, for each
+program the statically linked components with the versions dpkg reports,
+and the licences of the project and of every library.
 
   sbom_check.py RELEASE-DIR
 """
@@ -10,38 +11,20 @@ import hashlib
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tarfile
 import zipfile
 from urllib.parse import quote
 
-release = sys.argv[1]
-bom = json.load(open(os.path.join(release, "randexit.cdx.json")))
-problems = []
-
-
-def check(condition, what):
-    if not condition:
-        problems.append(what)
-
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
 
 
-schema = subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom_validate.js"),
-                         os.path.join(release, "randexit.cdx.json")], capture_output=True, text=True)
-check(schema.returncode == 0, f"CycloneDX's schema: {schema.stderr.strip()}")
-check(bom.get("bomFormat") == "CycloneDX" and bom.get("specVersion") == "1.5", "not CycloneDX 1.5")
-check(bom.get("serialNumber", "").startswith("urn:uuid:"), "no serial number")
-check(bom["metadata"]["component"]["name"] == "randexit", "the project is not named")
-by_ref = {c["bom-ref"]: c for c in bom["components"]}
-depends = {d["ref"]: d["dependsOn"] for d in bom["dependencies"]}
-
-
-def program_bytes(artifact):
-    """The tool's bytes as the artifact holds them."""
+def program_bytes(release, artifact):
+    """The tool's bytes as the artifact in release holds them."""
     path = os.path.join(release, artifact)
     if artifact.endswith(".zip"):
         with zipfile.ZipFile(path) as archive:
@@ -51,48 +34,101 @@ def program_bytes(artifact):
         return archive.extractfile("./usr/bin/randexit").read()
 
 
-artifacts = [c for c in bom["components"] if c["type"] == "file"]
-check(len(artifacts) == len([n for n in os.listdir(release) if n.endswith((".deb", ".zip"))]), "not every artifact is listed")
-machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True, text=True).stdout.strip()
-for artifact in artifacts:
-    name = artifact["name"]
-    check(artifact["hashes"][0]["content"] == sha256(open(os.path.join(release, name), "rb").read()),
-          f"{name}: hash is not the file's")
-    program = artifact["components"][0]
-    check(program["hashes"][0]["content"] == sha256(program_bytes(name)), f"{name}: the program's hash is not its own")
-    linked = [by_ref[ref] for ref in depends.get(program["bom-ref"], [])]
-    sources = {c["bom-ref"]: next((p["value"] for p in c.get("properties", []) if p["name"] == "randexit:debian-source"), "")
-               for c in linked}
-    check(all(sources.values()), f"{name}: a linked component names no Debian source package")
-    names = {source.split(" ")[0] for source in sources.values()}
-    architecture = next((p["value"] for p in program.get("properties", []) if p["name"] == "randexit:architecture"), None)
-    if name.endswith(".zip"):
-        check(architecture == "x64", f"{name}: the program's architecture is {architecture}")
-        want = {"mingw-w64", "gcc-mingw-w64"}
-    else:
-        label = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Architecture"], check=True,
-                               capture_output=True, text=True).stdout.strip()
-        check(architecture == label and name.endswith(f"_{label}.deb"),
-              f"{name}: the program's architecture is {architecture}, the package's {label}")
-        # GCC's start files come from gcc-12 natively, from gcc-12-cross for another processor.
-        want = {"gcc-12" if label == machine else "gcc-12-cross"}
-    if name.endswith(".deb"):
-        # A static tool records its C library in the package, and so must the bill.
-        built_using = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Static-Built-Using"],
-                                     capture_output=True, text=True).stdout
-        want.update(entry.split()[0] for entry in built_using.split(",") if entry.strip())
-    check(want <= names, f"{name}: linked components {sorted(names)}, want {sorted(want)}")
-    for component in linked:
-        binary, version, arch = next(p["value"] for p in component["properties"]
-                                     if p["name"] == "randexit:debian-package").split()
-        installed = subprocess.run(["dpkg-query", "-W", "-f=${Version} ${Architecture}\n", f"{binary}:{arch}"],
-                                   capture_output=True, text=True).stdout
-        check(installed == f"{version} {arch}\n", f"{binary}: version {version} {arch}, dpkg says {installed!r}")
-        check((component["name"], component["version"]) == (binary, version),
-              f"{binary}: named {component['name']} {component['version']}, not as the package")
-        check(component["purl"].startswith(f"pkg:deb/debian/{binary}@{quote(version, safe=':')}?arch={arch}&distro="),
-              f"{binary}: purl {component['purl']}")
+def licence_problems(bom):
+    """What is wrong with the bill's licences: the project and every library
+    carry at least one, each an SPDX id, a name or an expression that is not
+    empty, and a licence named for a library whose Debian copyright file is
+    machine-readable is one that a License field of that file names."""
+    problems = []
+    for component in [bom["metadata"]["component"]] + [c for c in bom["components"] if c["type"] == "library"]:
+        what = component["bom-ref"]
+        licences = component.get("licenses") or []
+        if not licences:
+            problems.append(f"{what}: no licence")
+        for licence in licences:
+            named = licence.get("expression") or licence.get("license", {}).get("id") or \
+                licence.get("license", {}).get("name")
+            if not isinstance(named, str) or not named.strip():
+                problems.append(f"{what}: a licence that names nothing: {licence}")
+        path = next((p["value"] for p in component.get("properties", []) if p["name"] == "randexit:copyright-file"), None)
+        if path is None:
+            continue
+        with open(path, encoding="utf-8") as handle:
+            text = handle.read()
+        if not text.startswith("Format:"):
+            continue
+        stated = set(re.findall(r"^License:[ \t]*(.*?)[ \t]*$", text, re.MULTILINE))
+        for licence in licences:
+            name = licence.get("license", {}).get("name")
+            if isinstance(name, str) and name.strip() and name not in stated:
+                problems.append(f"{what}: licence {name!r} is not one that {path} names")
+    return problems
 
-for problem in problems:
-    print("FAIL:", problem, file=sys.stderr)
-sys.exit(1 if problems else 0)
+
+def main(release):
+    """The problems of the bill of materials in release, as lines to print."""
+    bom = json.load(open(os.path.join(release, "randexit.cdx.json")))
+    problems = licence_problems(bom)
+
+    def check(condition, what):
+        if not condition:
+            problems.append(what)
+
+    schema = subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom_validate.js"),
+                             os.path.join(release, "randexit.cdx.json")], capture_output=True, text=True)
+    check(schema.returncode == 0, f"CycloneDX's schema: {schema.stderr.strip()}")
+    check(bom.get("bomFormat") == "CycloneDX" and bom.get("specVersion") == "1.5", "not CycloneDX 1.5")
+    check(bom.get("serialNumber", "").startswith("urn:uuid:"), "no serial number")
+    check(bom["metadata"]["component"]["name"] == "randexit", "the project is not named")
+    by_ref = {c["bom-ref"]: c for c in bom["components"]}
+    depends = {d["ref"]: d["dependsOn"] for d in bom["dependencies"]}
+
+    artifacts = [c for c in bom["components"] if c["type"] == "file"]
+    check(len(artifacts) == len([n for n in os.listdir(release) if n.endswith((".deb", ".zip"))]), "not every artifact is listed")
+    machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True, text=True).stdout.strip()
+    for artifact in artifacts:
+        name = artifact["name"]
+        check(artifact["hashes"][0]["content"] == sha256(open(os.path.join(release, name), "rb").read()),
+              f"{name}: hash is not the file's")
+        program = artifact["components"][0]
+        check(program["hashes"][0]["content"] == sha256(program_bytes(release, name)), f"{name}: the program's hash is not its own")
+        linked = [by_ref[ref] for ref in depends.get(program["bom-ref"], [])]
+        sources = {c["bom-ref"]: next((p["value"] for p in c.get("properties", []) if p["name"] == "randexit:debian-source"), "")
+                   for c in linked}
+        check(all(sources.values()), f"{name}: a linked component names no Debian source package")
+        names = {source.split(" ")[0] for source in sources.values()}
+        architecture = next((p["value"] for p in program.get("properties", []) if p["name"] == "randexit:architecture"), None)
+        if name.endswith(".zip"):
+            check(architecture == "x64", f"{name}: the program's architecture is {architecture}")
+            want = {"mingw-w64", "gcc-mingw-w64"}
+        else:
+            label = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Architecture"], check=True,
+                                   capture_output=True, text=True).stdout.strip()
+            check(architecture == label and name.endswith(f"_{label}.deb"),
+                  f"{name}: the program's architecture is {architecture}, the package's {label}")
+            # GCC's start files come from gcc-12 natively, from gcc-12-cross for another processor.
+            want = {"gcc-12" if label == machine else "gcc-12-cross"}
+        if name.endswith(".deb"):
+            # A static tool records its C library in the package, and so must the bill.
+            built_using = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Static-Built-Using"],
+                                         capture_output=True, text=True).stdout
+            want.update(entry.split()[0] for entry in built_using.split(",") if entry.strip())
+        check(want <= names, f"{name}: linked components {sorted(names)}, want {sorted(want)}")
+        for component in linked:
+            binary, version, arch = next(p["value"] for p in component["properties"]
+                                         if p["name"] == "randexit:debian-package").split()
+            installed = subprocess.run(["dpkg-query", "-W", "-f=${Version} ${Architecture}\n", f"{binary}:{arch}"],
+                                       capture_output=True, text=True).stdout
+            check(installed == f"{version} {arch}\n", f"{binary}: version {version} {arch}, dpkg says {installed!r}")
+            check((component["name"], component["version"]) == (binary, version),
+                  f"{binary}: named {component['name']} {component['version']}, not as the package")
+            check(component["purl"].startswith(f"pkg:deb/debian/{binary}@{quote(version, safe=':')}?arch={arch}&distro="),
+                  f"{binary}: purl {component['purl']}")
+    return problems
+
+
+if __name__ == "__main__":
+    found = main(sys.argv[1])
+    for problem in found:
+        print("FAIL:", problem, file=sys.stderr)
+    sys.exit(1 if found else 0)

@@ -2,7 +2,8 @@
 small fixtures: which linked code a linker record names, and which copyright
 paragraphs govern it (packaging/linkage.py, packaging/notices.py); which
 release addresses the manifests may name (packaging/manifests.py); how the
-bill of materials names a Debian package and its licence (packaging/sbom.py)."""
+bill of materials names a Debian package and its licence (packaging/sbom.py),
+and which licences its check refuses (tests/packaging/sbom_check.py)."""
 
 import os
 import sys
@@ -15,6 +16,9 @@ import linkage  # noqa: E402
 import manifests  # noqa: E402
 import notices  # noqa: E402
 import sbom  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
+import sbom_check  # noqa: E402
 
 GNU_MAP = """Archive member included to satisfy reference by file (symbol)
 
@@ -288,6 +292,59 @@ class BillOfMaterials(unittest.TestCase):
                 self.assertEqual(sbom.stated_licence(text, component), want)
 
 
+class BillOfMaterialsLicences(unittest.TestCase):
+    def bom(self, project_licences, libraries):
+        """A bill of materials whose project carries project_licences (None: no
+        field), with an artifact and its program, which carry none, and the
+        libraries lib0, lib1, ... given as (licences or None, the text of their
+        copyright file, which is copyright0, copyright1, ... in the folder also
+        returned)."""
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        project = {"type": "application", "bom-ref": "randexit", "name": "randexit", "version": "1.0.0"}
+        if project_licences is not None:
+            project["licenses"] = project_licences
+        program = {"type": "application", "bom-ref": "randexit/r.deb/randexit", "name": "randexit", "version": "1.0.0"}
+        components = [{"type": "file", "bom-ref": "file/r.deb", "name": "r.deb", "version": "1.0.0",
+                       "components": [program]}]
+        for n, (licences, copyright_text) in enumerate(libraries):
+            path = os.path.join(folder.name, f"copyright{n}")
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write(copyright_text)
+            library = {"type": "library", "bom-ref": f"lib{n}", "name": f"lib{n}", "version": "1",
+                       "properties": [{"name": "randexit:copyright-file", "value": path}]}
+            if licences is not None:
+                library["licenses"] = licences
+            components.append(library)
+        return {"metadata": {"component": project}, "components": components}, folder.name
+
+    def test_the_project_and_every_library_carry_a_licence_their_sources_name(self):
+        mit = [{"license": {"id": "MIT"}}]
+        gcc = [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}]
+        dep5 = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n" \
+               "Files: *\nCopyright: Someone\nLicense: MIT\n\nFiles: src/x/*\nCopyright: Other\nLicense: BSD-2-clause\n"
+        musl = ([{"license": {"name": "MIT"}}, {"license": {"name": "BSD-2-clause"}}], dep5)
+        cases = [
+            ("as the release makes it", mit, [musl, (gcc, GCC_STATEMENT)], []),
+            ("a library's licences removed", mit, [musl, (None, GCC_STATEMENT)], ["lib1: no licence"]),
+            ("a library's licences emptied", mit, [([], dep5), (gcc, GCC_STATEMENT)], ["lib0: no licence"]),
+            ("every library's licences removed", mit, [(None, dep5), (None, GCC_STATEMENT)],
+             ["lib0: no licence", "lib1: no licence"]),
+            ("a licence that names nothing", mit, [([{"license": {"name": " "}}], dep5)],
+             ["lib0: a licence that names nothing: {'license': {'name': ' '}}"]),
+            ("an empty expression", mit, [([{"expression": ""}], GCC_STATEMENT)],
+             ["lib0: a licence that names nothing: {'expression': ''}"]),
+            ("a name the copyright file does not give", mit, [([{"license": {"name": "GPL-2+"}}], dep5)],
+             ["lib0: licence 'GPL-2+' is not one that COPYRIGHT0 names"]),
+            ("the project's licence removed", None, [musl], ["randexit: no licence"]),
+        ]
+        for what, project_licences, libraries, want in cases:
+            with self.subTest(what):
+                bom, folder = self.bom(project_licences, libraries)
+                want = [w.replace("COPYRIGHT", os.path.join(folder, "copyright")) for w in want]
+                self.assertEqual(sbom_check.licence_problems(bom), want)
+
+
 # What dpkg says of each file a fixture link record names: the binary package
 # that installed it, and that package's source package and version.
 DPKG = {
@@ -353,18 +410,40 @@ class StaticBuiltUsing(unittest.TestCase):
                     self.assertEqual(linkage.static_built_using(record(self, text)), want)
 
 
+# Copyright lines as free-form copyright files write them: with and without
+# years, (C) and (c), indented in a quoted header, inside a sentence, and
+# with the sign itself.
+COPYRIGHT_LINES = [
+    "Copyright (C) 2005-2020 Rich Felker, et al.",
+    "Copyright (c) 1996-2003  Red Hat, Inc.",
+    "Copyright (C) The Regents of the University of California.",
+    " * Copyright (c) 2009 The Go Authors. All rights reserved.",
+    "GCC is Copyright (C) 1986, 1987, 1988, 1989 Free Software Foundation, Inc.",
+    "   Copyright (c) Nobody in particular",
+    "Copyright \u00a9 2019 Someone, \u00e9crit en UTF-8",
+    "Copyright (C) 2001 Stephen L. Moshier <moshier@na-net.ornl.gov>",
+]
+
+
 class FreeFormCopyright(unittest.TestCase):
     def test_a_free_form_copyright_file_is_given_whole_in_the_notice(self):
         component = linkage.Component("gcc-12", "12", ["libgcc-12-dev:amd64"],
                                       ["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], [])
-        text = "This is the Debian prepackaged version of GCC.\n\n" + GCC_STATEMENT + "\n" + \
-            "\n".join(f"Line {n} of the terms." for n in range(200)) + "\n"
+        # A copyright line opens the file and another ends it, where trimming
+        # the file's blank ends could cut into them.
+        first, *middle, last = COPYRIGHT_LINES
+        text = first + "\n\nThis is the Debian prepackaged version of GCC.\n\n" + GCC_STATEMENT + "\n" + \
+            "\n".join(f"Line {n} of the terms." for n in range(200)) + "\n\n" + "\n".join(middle) + "\n\n" + \
+            last + "\n"
         with tempfile.TemporaryDirectory() as doc:
             path = os.path.join(doc, "copyright")
-            with open(path, "w") as handle:
+            with open(path, "w", encoding="utf-8") as handle:
                 handle.write(text)
             with mock.patch.object(linkage, "copyright_file", return_value=path):
                 notice = notices.component_notice(component)
+        for line in COPYRIGHT_LINES:
+            with self.subTest(line=line):
+                self.assertIn(line, notice.splitlines())
         self.assertTrue(notice.endswith(text.strip("\n")), notice[-200:])
         self.assertIn("Linked in: crtbeginS.o", notice)
 

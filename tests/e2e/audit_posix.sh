@@ -17,7 +17,6 @@ for object in "$@"; do
     [[ -z $accessors ]] || flag "$(basename "$object") refers to $accessors"
 done
 
-linux_only "the trace is strace's"
 native_only "a trace would show the emulator's own system calls, not the tool's"
 if ! command -v strace >/dev/null; then
     skip "strace is not installed, so the run is not traced"

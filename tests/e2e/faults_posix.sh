@@ -14,7 +14,6 @@ inject=$2
 case_name=$3
 source "$(dirname "$0")/../common.sh"
 
-linux_only "strace, ptrace and their fault injection are Linux's"
 native_only "a tracer sees the emulator's own system calls, not the tool's"
 command -v strace >/dev/null || skip "strace is not installed"
 

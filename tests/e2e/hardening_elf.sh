@@ -14,7 +14,6 @@ shift 5
 objects=("$@")
 source "$(dirname "$0")/../common.sh"
 
-linux_only "the checks read ELF files and GNU/Linux's hardening flags"
 command -v readelf >/dev/null || skip "readelf (Debian package binutils) is not installed"
 
 header=$(readelf -hW "$binary")

@@ -159,8 +159,9 @@ if [[ -f $exe && -f $floor_windows ]] && command -v wine >/dev/null; then
     wineserver -p  # as a running Windows system has
     wine_rounds=$((rounds / 10))
     # Wine gives the exit status as the number; any status is a run here.
-    "$round_robin" "$wine_rounds" 5 "$out/wine.tsv" -- sh -c "wine '$fresh/randexit.exe'; exit 0" \
-        -- sh -c "wine '$fresh/floor_windows.exe'; exit 0"
+    # Without address randomization, as the tests run Wine (cmake/wine-run.sh says why).
+    "$round_robin" "$wine_rounds" 5 "$out/wine.tsv" -- sh -c "setarch -R wine '$fresh/randexit.exe'; exit 0" \
+        -- sh -c "setarch -R wine '$fresh/floor_windows.exe'; exit 0"
     wineserver -k || true
     "$python" - "$out/wine.tsv" "$wine_rounds" <<'PY'
 import statistics, sys

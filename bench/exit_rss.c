@@ -1,7 +1,9 @@
 /* Prints, in KiB, the resident set of a program at the moment it exits, read
  * from /proc/PID/smaps_rollup while ptrace holds it there: exit_rss PROGRAM
- * [ARGUMENT...]. ru_maxrss reads 0 for programs this small on current
- * kernels, and a sample taken earlier would miss what the exit path touched. */
+ * [ARGUMENT...]. ru_maxrss cannot tell: the kernel keeps the high-water mark
+ * of the memory a process had before its exec, here the forking parent's, so
+ * /usr/bin/time reports about 450 KB for a tool whose resident set at exit is
+ * about 52 KiB. A sample taken earlier would miss what the exit path touched. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>

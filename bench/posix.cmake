@@ -1,6 +1,7 @@
 # The POSIX tool against its floors, with the timing and memory helpers and
 # the run itself (bench/run.sh), on the machine that builds it. The sanitizers
-# would measure themselves, and the no-libc floor is x86-64 code.
+# would measure themselves, and a cross build's programs run under qemu-user,
+# whose cost is no benchmark of theirs (the no-libc floor is x86-64 code too).
 if(RANDEXIT_SANITIZE OR CMAKE_CROSSCOMPILING)
     return()
 endif()

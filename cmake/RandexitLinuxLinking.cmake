@@ -83,8 +83,9 @@ function(randexit_find_musl found why_not)
         INTERFACE_LINK_OPTIONS "${link_options}"
         INTERFACE_LINK_LIBRARIES "${link_items}")
 
-    # The link itself, tried with a program that formats a number as the tool
-    # does, which takes libc's printf and, on 32-bit Arm, libgcc's division.
+    # The link itself, tried with a program that formats a 64-bit number with
+    # snprintf, which takes libc's printf and, on 32-bit Arm, libgcc's 64-bit
+    # division, as the tool's own formatting of its line does.
     message(CHECK_START "Linking a static-pie with the musl of ${lib_dir}")
     try_compile(links SOURCE_FROM_CONTENT musl_static_pie.cpp [=[
 #include <cstdio>

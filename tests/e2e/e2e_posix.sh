@@ -66,8 +66,10 @@ shape-of-200-runs)
         well_formed "$out" || fail "run $i: malformed number '$out'"
         seen[$out]=1
     done
-    # 200 draws from a space of about 2^27 values repeat one another with
-    # odds near 1.5e-4; fewer than 190 distinct values has odds below 1e-30.
+    # The composition is not uniform: the sum of the squares of its
+    # probabilities is 1.03e-7, as if it drew from 2^23.2 equally likely
+    # values. 200 draws repeat one another with odds near 2.0e-3; fewer than
+    # 190 distinct values has odds below 1e-30.
     ((${#seen[@]} >= 190)) || fail "only ${#seen[@]} distinct numbers in 200 runs"
     ;;
 *)

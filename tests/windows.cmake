@@ -66,6 +66,10 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
         add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
     set_tests_properties(e2e.windows.errorlevel-carries-numbers PROPERTIES LABELS "e2e;windows;slow")
+    # Every example batch file with a variable named ERRORLEVEL planted, in the
+    # environment and by a calling script.
+    add_script_test(e2e.windows.examples-planted-errorlevel windows/e2e_windows.sh LABELS e2e windows
+                    ARGS ${batch_args} examples-planted-errorlevel)
     # Every example batch file with the exe missing, truncated and locked.
     add_script_test(e2e.windows.examples-start-failures windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} examples-start-failures "$<TARGET_FILE:hold_locked>")

@@ -134,6 +134,69 @@ examples-start-failures)
         fi
     done
     ;;
+examples-planted-errorlevel)
+    # Each README batch file with a variable named ERRORLEVEL in place, which
+    # cmd expands instead of the exit status, and setlocal keeps: from the
+    # environment (42), and set by a calling script (7, errorlevel_caller.bat).
+    # With the generator failing or the exe truncated, the example must still
+    # exit 1 and print no number; with both sound, it prints draws, never the
+    # planted value (odds of 2^-32 a draw). A missing exe shows nothing: the
+    # examples look for it before they run it.
+    declare -A said=(
+        [generator-fails]='randexit: no random number, the system generator failed'
+        [truncated]='randexit: no random number, randexit.exe could not be started'
+    )
+    declare -A planted=([environment]=42 [caller]=7)
+    # Runs SCRIPT in the current folder with ERRORLEVEL planted the way PLANT
+    # names. The environment's row runs it without "call", whose status Wine's
+    # cmd turns into 1 for any non-zero one, so that its exact status is seen;
+    # the caller's row sees the status of the caller's call of it.
+    run_planted() {
+        local plant=$1 script=$2
+        if [[ $plant == environment ]]; then
+            ERRORLEVEL=${planted[environment]} "$wine_run" "$prefix" cmd /c "$script" \
+                >"$work/batch.out" 2>"$work/batch.err"
+        else
+            "$wine_run" "$prefix" cmd /c errorlevel_caller.bat "$script" >"$work/batch.out" 2>"$work/batch.err"
+        fi
+        batch_status=$?
+        out=$(tr -d '\r' <"$work/batch.out")
+    }
+    for fault in generator-fails truncated sound; do
+        dir=$work/$fault
+        mkdir -p "$dir"
+        cp "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$here/errorlevel_caller.bat" "$dir/"
+        if [[ $fault == truncated ]]; then head -c 100 "$exe" >"$dir/randexit.exe"; else cp "$exe" "$dir/"; fi
+        cd "$dir" || fail "no folder $dir"
+        overrides=
+        [[ $fault == generator-fails ]] && overrides=rsaenh=d
+        for script in take-number.bat loop.bat; do
+            for plant in environment caller; do
+                row="$script, $fault, ERRORLEVEL=${planted[$plant]} set by the $plant"
+                WINEDLLOVERRIDES=$overrides run_planted "$plant" "$script"
+                if [[ $fault != sound ]]; then
+                    ((batch_status == 1)) || flag "$row: exited $batch_status, want 1: $out"
+                    [[ -z $out ]] || flag "$row: printed: $out"
+                    tr -d '\r' <"$work/batch.err" | grep -qxF "${said[$fault]}" ||
+                        flag "$row: said: $(cat "$work/batch.err")"
+                    continue
+                fi
+                ((batch_status == 0)) || flag "$row: exited $batch_status: $(cat "$work/batch.err")"
+                if [[ $script == take-number.bat ]]; then
+                    numbers=()
+                    [[ $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && numbers=("${BASH_REMATCH[1]}")
+                    ((${#numbers[@]} == 1)) || flag "$row: printed: $out"
+                else
+                    mapfile -t numbers <<<"$out"
+                    ((${#numbers[@]} == 10)) || flag "$row: printed ${#numbers[@]} lines: $out"
+                fi
+                for n in "${numbers[@]}"; do
+                    well_formed "$n" && ((n != ${planted[$plant]})) || flag "$row: printed '$n', not a draw"
+                done
+            done
+        done
+    done
+    ;;
 abnormal-end)
     # abnormal-end PROBE HOW: the probe ends the way HOW names; the status must
     # be negative, and is the one Windows gives that end.

@@ -3,9 +3,11 @@
 
 set(exe "$<TARGET_FILE:randexit>")
 
-# The unit suite, with the CryptoAPI session over Wine's real CryptoAPI and
-# the values it passes held to Windows' own headers.
-target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_random_test.cpp)
+# The unit suite, with the CryptoAPI session over Wine's real CryptoAPI, its
+# binding over a scripted loader, and the values it passes held to Windows'
+# own headers.
+target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_crypto_api_test.cpp
+                                          unit/platform_random_test.cpp)
 # libstdc++'s exception support, which GoogleTest uses, needs winpthread.
 target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_hardening)
 

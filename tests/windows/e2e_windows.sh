@@ -198,10 +198,15 @@ examples-planted-errorlevel)
     done
     ;;
 abnormal-end)
-    # abnormal-end PROBE HOW: the probe ends the way HOW names; the status must
-    # be negative, and is the one Windows gives that end.
-    probe=$1 how=$2
+    # abnormal-end PROBE HOW MARKER-DLL: the probe ends the way HOW names; the
+    # status must be negative, and is the one Windows gives that end. Each
+    # such end is at once: the probe's copy of MARKER-DLL, which leaves a
+    # marker when a process ends by ExitProcess and detaches it, must leave
+    # none, since detach code would run on a stack that may be smashed. The
+    # control, normal-end, ends by ExitProcess with 0 and must leave it.
+    probe=$1 how=$2 marker_dll=$3
     declare -A want=(
+        [normal-end]=0                      # the control: returns, so ends by ExitProcess
         [stack-overrun]=-1073740791         # STATUS_STACK_BUFFER_OVERRUN, from the stack protector
         [abort]=-1073740791                 # the same, from our abort(); msvcrt's own is 3
         [terminate]=-1073740791             # std::terminate ends through abort
@@ -229,8 +234,17 @@ abnormal-end)
             /v Debugger /t REG_SZ /d 'no-such-debugger.exe %ld %ld' /f >"$work/reg.log" 2>&1 ||
             fail "cannot set the prefix's AeDebug debugger: $(tr -d '\r' <"$work/reg.log")"
     fi
-    status_of "$(windows_path "$probe")" "$how"
+    dir=$work/probe
+    mkdir -p "$dir"
+    cp "$probe" "$marker_dll" "$dir/"
+    marker=$dir/$(basename "$marker_dll").ran
+    status_of "$(windows_path "$dir/$(basename "$probe")")" "$how"
     ((status == ${want[$how]})) || fail "$how ended with status $status, want ${want[$how]}"
+    if [[ $how == normal-end ]]; then
+        [[ -f $marker ]] || fail "the normal end left no marker: the marker proves nothing"
+    else
+        [[ ! -f $marker ]] || fail "$how ran DLL detach code, as ExitProcess does"
+    fi
     if [[ $how == stack-overrun ]]; then
         [[ ! -s $work/batch.err ]] || fail "the protector wrote to standard error: $(cat "$work/batch.err")"
     fi
@@ -258,6 +272,21 @@ stack-guard-differs-per-run)
             [[ $v != "$default" && $v != 0000000000000000 ]] || fail "$field is the default or zero: $v"
         done
     done
+    # Wine's loader seeds the guard with its highest 16 bits clear; only the
+    # mixing sets them. All clear in both runs has odds of 2^-32.
+    [[ $(value guard 1) != 0000* || $(value guard 2) != 0000* ]] ||
+        fail "the guard's bits above bit 47 are clear in both runs: $(value guard 1), $(value guard 2)"
+    # The processor's part: non-zero where it has RDRAND or RDSEED (zero by
+    # chance has odds of 2^-64 a run).
+    if grep -qE '^flags\s*:.*\b(rdrand|rdseed)\b' /proc/cpuinfo 2>/dev/null; then
+        for run in 1 2; do
+            hardware=$(value hardware $run)
+            [[ -n $hardware && $hardware != 0000000000000000 ]] ||
+                fail "run $run: no input from RDSEED or RDRAND on a processor that has them: '$hardware'"
+        done
+    else
+        echo "this processor has neither RDRAND nor RDSEED: their input not checked"
+    fi
     ;;
 version-resource)
     # version-resource PROBE VERSION: what GetFileVersionInfoW and VerQueryValueW read.

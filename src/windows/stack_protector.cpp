@@ -31,7 +31,8 @@ extern "C" {
 // Read by every protected function; replaced by random bits before the program's body runs.
 std::uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
-// Ends the process at once, since the stack can no longer be trusted.
+// Ends the process at once, by a fast fail, since the stack can no longer be
+// trusted: no DLL's detach code runs on it, as it would after ExitProcess.
 [[noreturn]] void __stack_chk_fail()
 {
     EndProcessAbnormally(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE);

@@ -5,6 +5,10 @@ rem program that it cannot start as 9009, so a draw of 9009 is refused too:
 rem one draw in 2^32. A loop of goto, not of for: each %ERRORLEVEL% is then
 rem read after its run, not when a block is read, and exit /b ends it at once.
 setlocal
+rem A variable named ERRORLEVEL, from the environment or a calling script,
+rem would shadow the exit status in %ERRORLEVEL%; setlocal keeps it, so it
+rem is cleared here, and the caller gets it back at the end.
+set "ERRORLEVEL="
 set "RANDEXIT=%~dp0randexit.exe"
 if not exist "%RANDEXIT%" (
     >&2 echo randexit: no random number, randexit.exe is not beside this batch file

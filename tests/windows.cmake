@@ -3,9 +3,11 @@
 
 set(exe "$<TARGET_FILE:randexit>")
 
-# The unit suite, with the CryptoAPI session over Wine's real CryptoAPI and
-# the values it passes held to Windows' own headers.
-target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_random_test.cpp)
+# The unit suite, with the CryptoAPI session over Wine's real CryptoAPI, its
+# binding over a scripted loader, the values it passes held to Windows' own
+# headers, and the stack guard's mixing.
+target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_crypto_api_test.cpp
+                                          unit/platform_random_test.cpp unit/stack_guard_test.cpp)
 # libstdc++'s exception support, which GoogleTest uses, needs winpthread.
 target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_hardening)
 
@@ -33,6 +35,13 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_executable(abnormal_end windows/abnormal_end_probe.cpp)
     # std::terminate pulls in libstdc++'s exception support, which needs winpthread.
     target_link_libraries(abnormal_end PRIVATE randexit_hardening randexit_warnings randexit_windows_start pthread)
+    # The DLL that abnormal_end loads from its own folder, which leaves a marker
+    # when an end runs DLL detach code; it imports KERNEL32 alone.
+    add_library(detach_marker SHARED windows/detach_marker_dll.c)
+    set_target_properties(detach_marker PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    target_link_options(detach_marker PRIVATE -nostdlib -Wl,--entry=DllMain)
+    target_link_libraries(detach_marker PRIVATE kernel32)
+    add_dependencies(abnormal_end detach_marker)
     add_executable(stack_guard windows/stack_guard_probe.cpp)
     target_link_libraries(stack_guard PRIVATE randexit_hardening randexit_warnings randexit_windows_start)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
@@ -66,6 +75,10 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
         add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
     set_tests_properties(e2e.windows.errorlevel-carries-numbers PROPERTIES LABELS "e2e;windows;slow")
+    # Every example batch file with a variable named ERRORLEVEL planted, in the
+    # environment and by a calling script.
+    add_script_test(e2e.windows.examples-planted-errorlevel windows/e2e_windows.sh LABELS e2e windows
+                    ARGS ${batch_args} examples-planted-errorlevel)
     # Every example batch file with the exe missing, truncated and locked.
     add_script_test(e2e.windows.examples-start-failures windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} examples-start-failures "$<TARGET_FILE:hold_locked>")
@@ -73,12 +86,15 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                     ARGS ${batch_args} stack-guard-differs-per-run "$<TARGET_FILE:stack_guard>")
     add_script_test(e2e.windows.version-resource windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} version-resource "$<TARGET_FILE:version_probe>" "${PROJECT_VERSION}")
-    # Each way a Windows program can end abnormally, seen from a batch file.
+    # Each way a Windows program can end abnormally, seen from a batch file,
+    # and the normal end by ExitProcess, the control for the detach marker.
     foreach(how IN ITEMS stack-overrun abort terminate pure-virtual-call amsg-exit terminate-without-fast-fail
                          access-violation illegal-instruction
-                         integer-overflow datatype-misalignment array-bounds-exceeded float-stack-check invalid-handle)
+                         integer-overflow datatype-misalignment array-bounds-exceeded float-stack-check invalid-handle
+                         normal-end)
         add_script_test("e2e.windows.abnormal-end.${how}" windows/e2e_windows.sh LABELS e2e windows
-                        ARGS ${batch_args} abnormal-end "$<TARGET_FILE:abnormal_end>" "${how}")
+                        ARGS ${batch_args} abnormal-end "$<TARGET_FILE:abnormal_end>" "${how}"
+                             "$<TARGET_FILE:detach_marker>")
     endforeach()
     # The DLLs Wine loads during CryptAcquireContextW, and ADVAPI32, which
     # the tool loads itself; rsaenh only where the provider is named by bare

@@ -20,7 +20,7 @@ int ProgramMain()
 {
     CryptoApi api = {};
     RandomBlock block = {};
-    if (!LoadPlatformCryptoApi(api) || !FetchRandomBytes(api, block)) {
+    if (!LoadPlatformCryptoApi(PlatformLoaderApi(), api) || !FetchRandomBytes(api, block)) {
         return kExitFailure;
     }
     // At most 999,999,255, so the number fits a positive 32-bit status.

@@ -31,7 +31,8 @@ extern "C" {
 // Read by every protected function; replaced by random bits before the program's body runs.
 std::uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
-// Ends the process at once, since the stack can no longer be trusted.
+// Ends the process at once, by a fast fail, since the stack can no longer be
+// trusted: no DLL's detach code runs on it, as it would after ExitProcess.
 [[noreturn]] void __stack_chk_fail()
 {
     EndProcessAbnormally(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE);
@@ -86,24 +87,36 @@ std::uint64_t Spread(std::uint64_t x)
 // the same reason.
 __attribute__((constructor, no_stack_protector)) void SeedStackGuard()
 {
-    __stack_chk_guard = MixStackGuard(__stack_chk_guard);
+    __stack_chk_guard = MixStackGuard(GatherStackGuardInputs(__stack_chk_guard));
 }
 
 }  // namespace
 
-__attribute__((no_stack_protector)) std::uintptr_t MixStackGuard(std::uintptr_t present)
+__attribute__((no_stack_protector)) StackGuardInputs GatherStackGuardInputs(std::uintptr_t present)
 {
     LARGE_INTEGER counter = {};
     QueryPerformanceCounter(&counter);
     FILETIME time = {};
     GetSystemTimeAsFileTime(&time);
-    const int local = 0;
+    // This frame's address, kept as a number: where the stack lies moves with ASLR.
+    const auto address = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return {
+        present,
+        HardwareRandom(),
+        static_cast<std::uint64_t>(counter.QuadPart),
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime,
+        (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId(),
+        address,
+    };
+}
 
-    std::uint64_t mixed = Spread(present ^ HardwareRandom());
-    mixed = Spread(mixed ^ static_cast<std::uint64_t>(counter.QuadPart));
-    mixed = Spread(mixed ^ ((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime));
-    mixed = Spread(mixed ^ ((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId()));
-    mixed = Spread(mixed ^ reinterpret_cast<std::uintptr_t>(&local));
+__attribute__((no_stack_protector)) std::uintptr_t MixStackGuard(const StackGuardInputs &inputs)
+{
+    std::uint64_t mixed = Spread(inputs.present ^ inputs.hardware);
+    mixed = Spread(mixed ^ inputs.counter);
+    mixed = Spread(mixed ^ inputs.time);
+    mixed = Spread(mixed ^ inputs.ids);
+    mixed = Spread(mixed ^ inputs.address);
     // Neither value may stay: the default would be replaced again by nothing,
     // and zero is what an overrun of zeros would write.
     if (mixed == 0 || mixed == kDefaultStackGuard) {

@@ -17,7 +17,7 @@ const CryptoApi &Platform()
 {
     static const CryptoApi api = [] {
         CryptoApi bound = {};
-        EXPECT_EQ(LoadPlatformCryptoApi(bound), 1);
+        EXPECT_EQ(LoadPlatformCryptoApi(PlatformLoaderApi(), bound), 1);
         return bound;
     }();
     return api;

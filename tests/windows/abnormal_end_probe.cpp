@@ -1,6 +1,9 @@
 // Ends abnormally in the way its argument names, to show from a batch file
 // that every such end of a program hardened like the tool, and started as the
-// tool is, has a negative status: abnormal_end_probe.exe HOW.
+// tool is, has a negative status: abnormal_end_probe.exe HOW. Any other word
+// (normal-end) returns 0, so that the process ends by ExitProcess as the
+// tool's does. It first loads detach_marker.dll from its own folder, which
+// shows whether the end ran DLL detach code; without it, it ends with 2.
 
 #include <windows.h>
 
@@ -61,10 +64,29 @@ const wchar_t *LastWord(wchar_t *line)
     return line + start;
 }
 
+// Loads detach_marker.dll from the folder of this program, by full path, so
+// that nothing is searched; returns false when it cannot.
+bool LoadDetachMarker()
+{
+    wchar_t path[MAX_PATH + 32];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    while (length > 0 && path[length - 1] != L'\\') {
+        --length;
+    }
+    std::wcscpy(path + length, L"detach_marker.dll");
+    return LoadLibraryExW(path, nullptr, 0) != nullptr;
+}
+
 }  // namespace
 
 int ProgramMain()
 {
+    if (!LoadDetachMarker()) {
+        return 2;
+    }
     const wchar_t *how = LastWord(GetCommandLineW());
     if (std::wcscmp(how, L"stack-overrun") == 0) {
         static const char kFill[64] = "overrun overrun overrun overrun overrun overrun overrun overrun";

@@ -134,11 +134,79 @@ examples-start-failures)
         fi
     done
     ;;
+examples-planted-errorlevel)
+    # Each README batch file with a variable named ERRORLEVEL in place, which
+    # cmd expands instead of the exit status, and setlocal keeps: from the
+    # environment (42), and set by a calling script (7, errorlevel_caller.bat).
+    # With the generator failing or the exe truncated, the example must still
+    # exit 1 and print no number; with both sound, it prints draws, never the
+    # planted value (odds of 2^-32 a draw). A missing exe shows nothing: the
+    # examples look for it before they run it.
+    declare -A said=(
+        [generator-fails]='randexit: no random number, the system generator failed'
+        [truncated]='randexit: no random number, randexit.exe could not be started'
+    )
+    declare -A planted=([environment]=42 [caller]=7)
+    # Runs SCRIPT in the current folder with ERRORLEVEL planted the way PLANT
+    # names. The environment's row runs it without "call", whose status Wine's
+    # cmd turns into 1 for any non-zero one, so that its exact status is seen;
+    # the caller's row sees the status of the caller's call of it.
+    run_planted() {
+        local plant=$1 script=$2
+        if [[ $plant == environment ]]; then
+            ERRORLEVEL=${planted[environment]} "$wine_run" "$prefix" cmd /c "$script" \
+                >"$work/batch.out" 2>"$work/batch.err"
+        else
+            "$wine_run" "$prefix" cmd /c errorlevel_caller.bat "$script" >"$work/batch.out" 2>"$work/batch.err"
+        fi
+        batch_status=$?
+        out=$(tr -d '\r' <"$work/batch.out")
+    }
+    for fault in generator-fails truncated sound; do
+        dir=$work/$fault
+        mkdir -p "$dir"
+        cp "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$here/errorlevel_caller.bat" "$dir/"
+        if [[ $fault == truncated ]]; then head -c 100 "$exe" >"$dir/randexit.exe"; else cp "$exe" "$dir/"; fi
+        cd "$dir" || fail "no folder $dir"
+        overrides=
+        [[ $fault == generator-fails ]] && overrides=rsaenh=d
+        for script in take-number.bat loop.bat; do
+            for plant in environment caller; do
+                row="$script, $fault, ERRORLEVEL=${planted[$plant]} set by the $plant"
+                WINEDLLOVERRIDES=$overrides run_planted "$plant" "$script"
+                if [[ $fault != sound ]]; then
+                    ((batch_status == 1)) || flag "$row: exited $batch_status, want 1: $out"
+                    [[ -z $out ]] || flag "$row: printed: $out"
+                    tr -d '\r' <"$work/batch.err" | grep -qxF "${said[$fault]}" ||
+                        flag "$row: said: $(cat "$work/batch.err")"
+                    continue
+                fi
+                ((batch_status == 0)) || flag "$row: exited $batch_status: $(cat "$work/batch.err")"
+                if [[ $script == take-number.bat ]]; then
+                    numbers=()
+                    [[ $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && numbers=("${BASH_REMATCH[1]}")
+                    ((${#numbers[@]} == 1)) || flag "$row: printed: $out"
+                else
+                    mapfile -t numbers <<<"$out"
+                    ((${#numbers[@]} == 10)) || flag "$row: printed ${#numbers[@]} lines: $out"
+                fi
+                for n in "${numbers[@]}"; do
+                    well_formed "$n" && ((n != ${planted[$plant]})) || flag "$row: printed '$n', not a draw"
+                done
+            done
+        done
+    done
+    ;;
 abnormal-end)
-    # abnormal-end PROBE HOW: the probe ends the way HOW names; the status must
-    # be negative, and is the one Windows gives that end.
-    probe=$1 how=$2
+    # abnormal-end PROBE HOW MARKER-DLL: the probe ends the way HOW names; the
+    # status must be negative, and is the one Windows gives that end. Each
+    # such end is at once: the probe's copy of MARKER-DLL, which leaves a
+    # marker when a process ends by ExitProcess and detaches it, must leave
+    # none, since detach code would run on a stack that may be smashed. The
+    # control, normal-end, ends by ExitProcess with 0 and must leave it.
+    probe=$1 how=$2 marker_dll=$3
     declare -A want=(
+        [normal-end]=0                      # the control: returns, so ends by ExitProcess
         [stack-overrun]=-1073740791         # STATUS_STACK_BUFFER_OVERRUN, from the stack protector
         [abort]=-1073740791                 # the same, from our abort(); msvcrt's own is 3
         [terminate]=-1073740791             # std::terminate ends through abort
@@ -166,8 +234,17 @@ abnormal-end)
             /v Debugger /t REG_SZ /d 'no-such-debugger.exe %ld %ld' /f >"$work/reg.log" 2>&1 ||
             fail "cannot set the prefix's AeDebug debugger: $(tr -d '\r' <"$work/reg.log")"
     fi
-    status_of "$(windows_path "$probe")" "$how"
+    dir=$work/probe
+    mkdir -p "$dir"
+    cp "$probe" "$marker_dll" "$dir/"
+    marker=$dir/$(basename "$marker_dll").ran
+    status_of "$(windows_path "$dir/$(basename "$probe")")" "$how"
     ((status == ${want[$how]})) || fail "$how ended with status $status, want ${want[$how]}"
+    if [[ $how == normal-end ]]; then
+        [[ -f $marker ]] || fail "the normal end left no marker: the marker proves nothing"
+    else
+        [[ ! -f $marker ]] || fail "$how ran DLL detach code, as ExitProcess does"
+    fi
     if [[ $how == stack-overrun ]]; then
         [[ ! -s $work/batch.err ]] || fail "the protector wrote to standard error: $(cat "$work/batch.err")"
     fi
@@ -195,6 +272,21 @@ stack-guard-differs-per-run)
             [[ $v != "$default" && $v != 0000000000000000 ]] || fail "$field is the default or zero: $v"
         done
     done
+    # Wine's loader seeds the guard with its highest 16 bits clear; only the
+    # mixing sets them. All clear in both runs has odds of 2^-32.
+    [[ $(value guard 1) != 0000* || $(value guard 2) != 0000* ]] ||
+        fail "the guard's bits above bit 47 are clear in both runs: $(value guard 1), $(value guard 2)"
+    # The processor's part: non-zero where it has RDRAND or RDSEED (zero by
+    # chance has odds of 2^-64 a run).
+    if grep -qE '^flags\s*:.*\b(rdrand|rdseed)\b' /proc/cpuinfo 2>/dev/null; then
+        for run in 1 2; do
+            hardware=$(value hardware $run)
+            [[ -n $hardware && $hardware != 0000000000000000 ]] ||
+                fail "run $run: no input from RDSEED or RDRAND on a processor that has them: '$hardware'"
+        done
+    else
+        echo "this processor has neither RDRAND nor RDSEED: their input not checked"
+    fi
     ;;
 version-resource)
     # version-resource PROBE VERSION: what GetFileVersionInfoW and VerQueryValueW read.

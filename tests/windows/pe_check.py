@@ -34,7 +34,8 @@ sections = [s.Name.rstrip(b"\0").decode() for s in pe.sections]
 check(".reloc" in sections, "no .reloc section, so ASLR cannot move the image")
 check(not any(name.startswith(".debug") for name in sections), f"debug sections in a release file: {sections}")
 
-# The oldest Windows that runs it safely: 7 with KB2533623 (SetDefaultDllDirectories).
+# The oldest Windows that runs it safely: 7 with KB2533623 (SetDefaultDllDirectories,
+# which the tool looks up at run time).
 for field in ("OperatingSystem", "Subsystem"):
     got = (getattr(optional, f"Major{field}Version"), getattr(optional, f"Minor{field}Version"))
     check(got == (6, 1), f"{field} version {got[0]}.{got[1]}, want 6.1 (Windows 7)")
@@ -48,11 +49,28 @@ for flag in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT", "GUARD_CF", "TERMIN
 imports = {entry.dll.decode().lower(): [i.name.decode() for i in entry.imports if i.name]
            for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
 check(sorted(imports) == ["kernel32.dll", "msvcrt.dll"], f"imported DLLs: {sorted(imports)}")
+# Whatever is imported must be a KnownDLL on the oldest Windows the tool runs
+# on, Windows 7 SP1 (x64): the list below is the DLLs its registry key
+#   HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs
+# names. From Windows 10 1607 the load configuration's DependentLoadFlags
+# restrict the static imports to System32 in any case.
+windows7_known_dlls = {
+    "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll", "iertutil.dll",
+    "imagehlp.dll", "imm32.dll", "kernel32.dll", "lpk.dll", "msctf.dll", "msvcrt.dll",
+    "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll",
+    "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "urlmon.dll", "user32.dll",
+    "usp10.dll", "wininet.dll", "wldap32.dll", "ws2_32.dll",
+}
+for dll in sorted(imports):
+    check(dll in windows7_known_dlls, f"imports {dll}, which is not a KnownDLL of Windows 7 SP1")
 kernel32 = imports.get("kernel32.dll", [])
-for name in ("SetDefaultDllDirectories", "LoadLibraryExW", "GetProcAddress", "GetLastError"):
+for name in ("GetModuleHandleW", "LoadLibraryExW", "GetProcAddress", "GetLastError"):
     check(name in kernel32, f"{name} not imported from KERNEL32")
 everything = [name for names in imports.values() for name in names]
-for name in ("LoadLibraryW", "LoadLibraryA", "LoadLibraryExA", "SystemFunction036", "CryptAcquireContextW"):
+# SetDefaultDllDirectories is missing on Windows 7 without KB2533623, where
+# importing it would have the loader refuse the program with a dialog box.
+for name in ("SetDefaultDllDirectories", "LoadLibraryW", "LoadLibraryA", "LoadLibraryExA", "SystemFunction036",
+             "CryptAcquireContextW"):
     check(name not in everything, f"imports {name}")
 # Its own entry point, not MinGW-w64's console start-up: nothing sets the
 # top-level exception filter that resumes exceptions, and nothing of msvcrt

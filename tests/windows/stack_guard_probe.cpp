@@ -1,7 +1,8 @@
 // Prints the stack protector's guard as this run has it, what the mixing alone
-// makes of the compiled-in default in this run, and that default, one per
-// line in hex, for a test that compares two runs; and whether the start-up,
-// the tool's own, ran the constructors, among which the guard is seeded.
+// makes of the compiled-in default in this run, the processor's input to it
+// (RDSEED or RDRAND), and that default, one per line in hex, for a test that
+// compares two runs; and whether the start-up, the tool's own, ran the
+// constructors, among which the guard is seeded.
 
 #include <windows.h>
 
@@ -25,7 +26,9 @@ const DWORD kConstructedIn = GetCurrentProcessId();
 int ProgramMain()
 {
     std::printf("guard %016" PRIxPTR "\n", __stack_chk_guard);
-    std::printf("mixed %016" PRIxPTR "\n", MixStackGuard(kDefaultStackGuard));
+    const StackGuardInputs inputs = GatherStackGuardInputs(kDefaultStackGuard);
+    std::printf("mixed %016" PRIxPTR "\n", MixStackGuard(inputs));
+    std::printf("hardware %016" PRIx64 "\n", inputs.hardware);
     std::printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
     std::printf("constructors %s\n", kConstructedIn == GetCurrentProcessId() ? "ran" : "did not run");
     // No exit() runs to flush standard output.

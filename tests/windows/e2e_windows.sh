@@ -24,8 +24,10 @@ check_draws() {
         well_formed "$status" || fail "malformed %ERRORLEVEL% '$status'"
         seen[$status]=1
     done
-    # Repeats among this many draws from about 2^27 values are rare; at least
-    # 90% distinct fails by chance with odds below 1e-20.
+    # The composition draws as if from 2^23.2 equally likely values (the sum
+    # of the squares of its probabilities is 1.03e-7), so at least 90%
+    # distinct fails by chance with odds near 1e-11 for 10 draws (two
+    # repeats) and below 1e-30 for 100.
     ((${#seen[@]} * 10 >= count * 9)) || fail "only ${#seen[@]} distinct numbers in $count runs"
     [[ ! -s $work/stdout.txt ]] || fail "wrote to standard output: $(head -c 200 "$work/stdout.txt")"
     [[ ! -s $work/stderr.txt ]] || fail "wrote to standard error: $(head -c 200 "$work/stderr.txt")"
@@ -369,12 +371,6 @@ planted-dll)
     for how in "load $name.dll" cryptoapi; do
         # shellcheck disable=SC2086 # how is the control's arguments
         status_of "$control_w" $how
-        # 9009 is cmd's word for a program it could not start at all.
-        if ((status == 9009)); then
-            echo "control ($how): Wine could not start it (9009); once more"
-            # shellcheck disable=SC2086
-            status_of "$control_w" $how
-        fi
         ((status == 77)) && [[ -f $marker ]] ||
             fail "control ($how): status $status, marker $([[ -f $marker ]] && echo left || echo absent); the plant proves nothing"
         rm -f "$marker"

@@ -49,12 +49,12 @@ throwaway_prefix() {
 exe_w=$(windows_path "$exe")
 case $case_name in
 errorlevel-carries-numbers)
-    batch "$(windows_path "$here/draws.bat")" "$exe_w" 100 \
+    batch "$(windows_path "$wine_batch_dir/draws.bat")" "$exe_w" 100 \
         "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")"
     check_draws 100
     ;;
 ignores-arguments)
-    batch "$(windows_path "$here/draws.bat")" "$exe_w" 10 \
+    batch "$(windows_path "$wine_batch_dir/draws.bat")" "$exe_w" 10 \
         "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")" /? --help 42
     check_draws 10
     ;;

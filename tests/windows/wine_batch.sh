@@ -2,13 +2,20 @@
 # under Wine's cmd.exe, as a user's script runs them. Needs wine_run
 # (cmake/wine-run.sh) and prefix (the build tree's Wine prefix) set.
 
-wine_batch_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The tests' own batch files, copied to the work folder, whose path holds no
+# space: see batch.
+wine_batch_dir=$work/batch-files
+mkdir -p "$wine_batch_dir"
+cp "$(dirname "${BASH_SOURCE[0]}")"/status.bat "$(dirname "${BASH_SOURCE[0]}")"/draws.bat "$wine_batch_dir/"
 
 # Runs a batch file under Wine's cmd.exe; its output, without CRs, is left in
-# "out" and cmd's status in "batch_status". "call" keeps cmd /c from
-# stripping the quotes of a first argument that holds a space.
+# "out" and cmd's status, the batch file's own, in "batch_status". The batch
+# file's path must hold no space: Wine then passes it unquoted, and cmd /c
+# strips no quotes of the arguments after it. ("call" would keep them, but
+# Wine 8's cmd then ends with 1 whatever status the batch file gave.)
 batch() {
-    "$wine_run" "$prefix" cmd /c call "$@" >"$work/batch.out" 2>"$work/batch.err"
+    [[ $1 != *' '* ]] || fail "batch: a batch file whose path holds a space loses its status: $1"
+    "$wine_run" "$prefix" cmd /c "$@" >"$work/batch.out" 2>"$work/batch.err"
     batch_status=$?
     out=$(tr -d '\r' <"$work/batch.out")
 }

@@ -71,7 +71,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     target_link_options(hold_locked PRIVATE -municode)
 
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
-    foreach(case IN ITEMS errorlevel-carries-numbers ignores-arguments provider-disabled readme-examples)
+    foreach(case IN ITEMS errorlevel-carries-numbers ignores-arguments provider-disabled readme-examples
+                          readme-cmd-snippet)
         add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
     set_tests_properties(e2e.windows.errorlevel-carries-numbers PROPERTIES LABELS "e2e;windows;slow")

@@ -85,6 +85,53 @@ readme-examples)
         well_formed "$n" || fail "loop.bat printed '$n'"
     done
     ;;
+readme-cmd-snippet)
+    # The README's cmd.exe snippet, its first bat block, as the body of a
+    # batch file beside randexit.exe: with the generator sound, failing, and
+    # the exe truncated, each with and without a variable named ERRORLEVEL in
+    # the environment. It says what failed and exits 1, or echoes the draw.
+    # (The status column of a draw is unused: the draw decides it.)
+    readme=$here/../../README.md
+    snippet=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme")
+    [[ -n $snippet ]] || fail "no bat block in $readme"
+    #   exe        generator  ERRORLEVEL  status  output
+    while read -r how generator planted want_status want; do
+        dir=$work/snippet-$how-$generator-$planted
+        mkdir -p "$dir"
+        { echo '@echo off'; printf '%s\n' "$snippet"; } | sed 's/$/\r/' >"$dir/snippet.bat"
+        case $how in
+        sound) cp "$exe" "$dir/randexit.exe" ;;
+        truncated) head -c 100 "$exe" >"$dir/randexit.exe" ;;
+        esac
+        overrides=
+        [[ $generator == failing ]] && overrides=rsaenh=d
+        if [[ $planted == none ]]; then
+            (cd "$dir" && WINEDLLOVERRIDES=$overrides batch snippet.bat && declare -p batch_status out >"$dir/result")
+        else
+            (cd "$dir" && ERRORLEVEL=$planted WINEDLLOVERRIDES=$overrides batch snippet.bat &&
+                declare -p batch_status out >"$dir/result")
+        fi
+        source "$dir/result"
+        row="$how exe, generator $generator, ERRORLEVEL $planted"
+        if [[ $want == number ]]; then
+            # The snippet ends with the draw as its status, which Linux sees
+            # as its low byte, or 1 where that byte is 0.
+            well_formed "$out" && [[ $out != "$planted" ]] || flag "$row: printed '$out', want a draw"
+            want_status=$((out % 256)) && ((want_status == 0)) && want_status=1
+        else
+            # "echo TEXT & exit" echoes the space before the &.
+            [[ $out == "${want//_/ } " ]] || flag "$row: printed '$out', want '${want//_/ }'"
+        fi
+        ((batch_status == want_status)) || flag "$row: exited $batch_status, want $want_status: $out"
+    done <<'TABLE'
+sound      sound    none  0  number
+sound      sound    42    0  number
+sound      failing  none  1  the_random_generator_failed
+sound      failing  42    1  the_random_generator_failed
+truncated  sound    none  1  randexit.exe_could_not_be_started
+truncated  sound    42    1  randexit.exe_could_not_be_started
+TABLE
+    ;;
 examples-start-failures)
     # examples-start-failures HOLDER: each README batch file, beside a
     # randexit.exe that is missing, truncated, or held open with share mode 0

@@ -9,7 +9,7 @@ set(exe "$<TARGET_FILE:randexit>")
 target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_crypto_api_test.cpp
                                           unit/platform_random_test.cpp unit/stack_guard_test.cpp)
 # libstdc++'s exception support, which GoogleTest uses, needs winpthread.
-target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_hardening)
+target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_windows_runtime randexit_hardening)
 
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 wine_run)
@@ -34,7 +34,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     # reports its stack guard; both start as the tool does.
     add_executable(abnormal_end windows/abnormal_end_probe.cpp)
     # std::terminate pulls in libstdc++'s exception support, which needs winpthread.
-    target_link_libraries(abnormal_end PRIVATE randexit_hardening randexit_warnings randexit_windows_start pthread)
+    target_link_libraries(abnormal_end PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening randexit_warnings
+                                               pthread)
     # The DLL that abnormal_end loads from its own folder, which leaves a marker
     # when an end runs DLL detach code; it imports KERNEL32 alone.
     add_library(detach_marker SHARED windows/detach_marker_dll.c)
@@ -43,10 +44,11 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     target_link_libraries(detach_marker PRIVATE kernel32)
     add_dependencies(abnormal_end detach_marker)
     add_executable(stack_guard windows/stack_guard_probe.cpp)
-    target_link_libraries(stack_guard PRIVATE randexit_hardening randexit_warnings randexit_windows_start)
+    target_link_libraries(stack_guard PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening
+                                              randexit_warnings)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
     add_executable(version_probe windows/version_probe.cpp)
-    target_link_libraries(version_probe PRIVATE randexit_hardening randexit_warnings version pthread)
+    target_link_libraries(version_probe PRIVATE randexit_windows_runtime randexit_hardening randexit_warnings version pthread)
     target_link_options(version_probe PRIVATE -municode)
 
     # A rogue DLL of each name that randexit.exe must never load from its own
@@ -125,7 +127,7 @@ endif()
 add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
                 ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/randexit.map"
                      "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
-                     "$<TARGET_OBJECTS:randexit>")
+                     "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
 # `make check-release` runs it (label build), `make test` does not.
 add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
                 ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")

@@ -26,7 +26,7 @@ python=/usr/bin/python3
 # objects compiled with -mguard=cf check their indirect calls. So every object
 # of the tool must be, and the CryptoAPI session, whose calls all go through
 # its table, must call through the guard's dispatch pointer.
-commands=$(compile_flags "$compile_commands" randexit randexit_windows_runtime randexit_windows_start)
+commands=$(compile_flags "$compile_commands" randexit randexit_code randexit_windows_runtime randexit_windows_start)
 [[ -n $commands ]] || flag "no compile command of the tool in $compile_commands"
 while read -r source flags; do
     for wanted in -mguard=cf -fstack-protector-strong; do

@@ -2,13 +2,16 @@
 // built for Windows only, where crypto_api.h is the platform's.
 
 #include "crypto_api.h"
+#include "crypto_api_values.h"
 
-static_assert(PROV_RSA_FULL == 1, "PROV_RSA_FULL");
-static_assert(CRYPT_VERIFYCONTEXT == 0xF0000000, "CRYPT_VERIFYCONTEXT");
-static_assert(CRYPT_NEWKEYSET == 0x8, "CRYPT_NEWKEYSET");
-static_assert(CALG_RC4 == 0x6801, "CALG_RC4");
-static_assert(KP_IV == 1, "KP_IV");
-static_assert(KP_MODE == 4, "KP_MODE");
-static_assert(CRYPT_MODE_ECB == 2, "CRYPT_MODE_ECB");
-// Not 0x8009000F, which is NTE_EXISTS.
-static_assert(static_cast<DWORD>(NTE_BAD_KEYSET) == 0x80090016, "NTE_BAD_KEYSET");
+namespace values = crypto_api_values;
+
+static_assert(PROV_RSA_FULL == values::kProvRsaFull, "PROV_RSA_FULL");
+static_assert(CRYPT_VERIFYCONTEXT == values::kCryptVerifyContext, "CRYPT_VERIFYCONTEXT");
+static_assert(CRYPT_NEWKEYSET == values::kCryptNewKeyset, "CRYPT_NEWKEYSET");
+static_assert(CALG_RC4 == values::kCalgRc4, "CALG_RC4");
+static_assert(KP_IV == values::kKpIv, "KP_IV");
+static_assert(KP_MODE == values::kKpMode, "KP_MODE");
+static_assert(CRYPT_MODE_ECB == values::kCryptModeEcb, "CRYPT_MODE_ECB");
+static_assert(static_cast<DWORD>(NTE_BAD_KEYSET) == values::kNteBadKeyset, "NTE_BAD_KEYSET");
+static_assert(static_cast<DWORD>(NTE_EXISTS) == values::kNteExists, "NTE_EXISTS");

@@ -2,19 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "crypto_api_values.h"
 #include "fake_crypto_api.h"
 
 namespace {
 
-const char kAcquire[] = "CryptAcquireContextW(out, null, null, 1, 0xF0000000)";
-const char kAcquireRetry[] = "CryptAcquireContextW(out, null, null, 1, 0xF0000008)";
-constexpr DWORD kBadKeyset = static_cast<DWORD>(NTE_BAD_KEYSET);
-// NTE_EXISTS: any other acquisition error must not lead to a retry.
-constexpr DWORD kOtherError = 0x8009000F;
+using namespace crypto_api_values;
+
+// A value as the fake records it.
+std::string Hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return text;
+}
+
+// The calls of the session, with the values it must pass, as the fake records them.
+const std::string kAcquire =
+    "CryptAcquireContextW(out, null, null, " + std::to_string(kProvRsaFull) + ", " + Hex(kCryptVerifyContext) + ")";
+const std::string kAcquireRetry = "CryptAcquireContextW(out, null, null, " + std::to_string(kProvRsaFull) + ", " +
+                                  Hex(kCryptVerifyContext | kCryptNewKeyset) + ")";
+std::string GenKey(const std::string &context)
+{
+    return "CryptGenKey(" + context + ", " + Hex(kCalgRc4) + ", 0x0, out)";
+}
+const std::string kSetMode =
+    "CryptSetKeyParam(key, " + std::to_string(kKpMode) + ", mode=" + std::to_string(kCryptModeEcb) + ", 0x0)";
+const std::string kSetIv = "CryptSetKeyParam(key, " + std::to_string(kKpIv) + ", block=1021324354657687, 0x0)";
+
+constexpr DWORD kBadKeyset = kNteBadKeyset;
+constexpr DWORD kOtherError = kNteExists;
 
 RandomBlock PreFilled()
 {
@@ -50,14 +72,14 @@ Outcome Model(const FakeCryptoApi &fake)
 
     bool ok = false;
     const bool have_key = !fake.Fails(FakeStep::kGenKey);
-    out.calls.push_back("CryptGenKey(" + context + ", 0x6801, 0x0, out)");
+    out.calls.push_back(GenKey(context));
     if (have_key) {
-        out.calls.push_back("CryptSetKeyParam(key, 4, mode=2, 0x0)");
+        out.calls.push_back(kSetMode);
         if (!fake.Fails(FakeStep::kSetMode)) {
             out.calls.push_back("CryptGenRandom(" + context + ", 8, block)");
             if (!fake.Fails(FakeStep::kGenRandom)) {
                 out.block_drawn = true;
-                out.calls.push_back("CryptSetKeyParam(key, 1, block=1021324354657687, 0x0)");
+                out.calls.push_back(kSetIv);
                 ok = !fake.Fails(FakeStep::kSetIv);
             }
         }
@@ -94,10 +116,10 @@ TEST(FetchRandomBytes, MakesTheWholeSessionInOrderAndFillsTheBlock)
 
     const std::vector<std::string> expected = {
         kAcquire,
-        "CryptGenKey(context, 0x6801, 0x0, out)",
-        "CryptSetKeyParam(key, 4, mode=2, 0x0)",
+        GenKey("context"),
+        kSetMode,
         "CryptGenRandom(context, 8, block)",
-        "CryptSetKeyParam(key, 1, block=1021324354657687, 0x0)",
+        kSetIv,
         "CryptDestroyKey(key)",
         "CryptReleaseContext(context, 0x0)",
     };

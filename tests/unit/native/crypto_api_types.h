@@ -1,11 +1,14 @@
 #pragma once
 
 // The types and values of the Windows CryptoAPI that the CryptoAPI session
-// uses, with Windows' names and values, so that the session and its fault
+// uses, with Windows' names, and its values as the tests write them
+// (crypto_api_values.h), so that the session and its fault
 // matrix build and run natively over a scripted table. Only the tests use
 // them; nothing here implements the calls.
 
 #include <cstdint>
+
+#include "../crypto_api_values.h"
 
 #define WINAPI
 
@@ -19,11 +22,11 @@ using HCRYPTPROV = ULONG_PTR;
 using HCRYPTKEY = ULONG_PTR;
 using LPCWSTR = const wchar_t *;
 
-constexpr DWORD PROV_RSA_FULL = 1;
-constexpr DWORD CRYPT_NEWKEYSET = 0x00000008;
-constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000;
-constexpr ALG_ID CALG_RC4 = 0x6801;
-constexpr DWORD KP_IV = 1;
-constexpr DWORD KP_MODE = 4;
-constexpr DWORD CRYPT_MODE_ECB = 2;
-constexpr HRESULT NTE_BAD_KEYSET = static_cast<HRESULT>(0x80090016U);
+constexpr DWORD PROV_RSA_FULL = crypto_api_values::kProvRsaFull;
+constexpr DWORD CRYPT_NEWKEYSET = crypto_api_values::kCryptNewKeyset;
+constexpr DWORD CRYPT_VERIFYCONTEXT = crypto_api_values::kCryptVerifyContext;
+constexpr ALG_ID CALG_RC4 = crypto_api_values::kCalgRc4;
+constexpr DWORD KP_IV = crypto_api_values::kKpIv;
+constexpr DWORD KP_MODE = crypto_api_values::kKpMode;
+constexpr DWORD CRYPT_MODE_ECB = crypto_api_values::kCryptModeEcb;
+constexpr HRESULT NTE_BAD_KEYSET = static_cast<HRESULT>(crypto_api_values::kNteBadKeyset);

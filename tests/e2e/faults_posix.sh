@@ -302,7 +302,17 @@ not-a-generator-at-dev-urandom)
     unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
     head -c 4096 /dev/urandom >"$work/regular"
     mkfifo "$work/fifo"
-    for planted in "$work/regular" /dev/zero /dev/null "$work/fifo"; do
+    # A terminal: the slave of a pseudo-terminal that a helper holds open.
+    python3 -c 'import os, pty, time; m, s = pty.openpty(); print(os.ttyname(s), flush=True); time.sleep(120)' \
+        >"$work/terminal" 2>/dev/null </dev/null &
+    terminal_holder=$!
+    for _ in {1..100}; do
+        [[ -s $work/terminal ]] && break
+        sleep 0.1
+    done
+    terminal=$(cat "$work/terminal")
+    [[ -c $terminal ]] || fail "no pseudo-terminal to plant: '$terminal'"
+    for planted in "$work/regular" /dev/zero /dev/null "$terminal" "$work/fifo"; do
         # A FIFO's open waits for a writer; this one writes random bytes.
         writer=
         if [[ $planted == "$work/fifo" ]]; then
@@ -317,6 +327,7 @@ not-a-generator-at-dev-urandom)
         expect_clean_failure
         [[ $err =~ No\ such\ device ]] || fail "$planted: message does not say why: $err"
     done
+    kill "$terminal_holder" 2>/dev/null
     ;;
 *)
     fail "unknown case $case_name"

@@ -8,7 +8,6 @@ RUN_CLANG_TIDY ?= run-clang-tidy
 CLANG_TIDY_WINDOWS ?= clang-tidy-19
 RUN_CLANG_TIDY_WINDOWS ?= run-clang-tidy-19
 CTEST ?= ctest
-CPACK ?= cpack
 WINE ?= wine
 VALGRIND ?= valgrind
 # Cache options for every configure, on top of the presets', for a one-off
@@ -45,6 +44,12 @@ define configure
 	fi; \
 	$(CMAKE) --preset $(1) $$fresh $(CONFIGURE_ARGS)
 endef
+
+# Packaging runs under Debian's interpreter, which has python3-debian, not
+# whatever python3 comes first on PATH.
+PYTHON = /usr/bin/python3
+# packaging/package.py BUILD-DIR: a build tree's package, in its packages/ folder.
+package_tree = $(PYTHON) packaging/package.py $(1) $(1)/packages
 
 RELEASE = build/release
 # RELEASE_URL and HOMEPAGE exactly as given, quoted for the shell: neither make
@@ -187,14 +192,14 @@ endif
 # each other whose cross tools are here, the Windows zip when its tools are
 # here, SHA256SUMS and the bill of materials; what is left out is said, and
 # why. Each package is first made in its own tree's packages/ folder; only a
-# musl tool is packaged, and cpack says so where the native tool links glibc.
+# musl tool is packaged, and package.py says so where the native tool links glibc.
 package: all
 	@$(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),echo "$(arch) .deb skipped: $(MISSING_$(arch))";)) true
-	CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB
-	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory $(arch) && CPACK="$(CPACK)" packaging/cpack.sh . build/$(arch) -G DEB &&) true
+	$(call package_tree,build/native)
+	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory $(arch) && $(call package_tree,build/$(arch)) &&) true
 ifeq ($(WINDOWS_MISSING),)
 	$(MAKE) --no-print-directory windows
-	CPACK="$(CPACK)" packaging/cpack.sh . build/windows -G ZIP
+	$(call package_tree,build/windows)
 	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows
 else
 	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
@@ -206,7 +211,7 @@ endif
 # The key's settings (PKCS12=, PASSWORD_FILE=, ...) reach sign.sh as make
 # exports every variable given on its command line.
 sign: package
-	CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
+	packaging/sign.sh build/windows build/windows/signed
 	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows \
 	    build/windows/signed/randexit-*-win64.zip build/windows/signed/randexit.exe
 	@if [ -n $(RELEASE_URL_WORD) ]; then \

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # `make manifests`: winget's and Scoop's manifests for a zip of this tree,
 # checked against our own schemas with ajv-cli, and against the zip itself:
-#   manifests_check.sh WINDOWS-TREE CPACK SCHEMA-DIR
+#   manifests_check.sh WINDOWS-TREE SCHEMA-DIR
 set -u
 
 tree=$1
-cpack=$2
-schemas=$3
+schemas=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
 
@@ -19,8 +18,8 @@ echo '{}' >"$work/empty.json"
 url=https://example.org/randexit
 
 mkdir "$work/release"
-CPACK=$cpack "$here/../../packaging/cpack.sh" "$here/../.." "$tree" -G ZIP -B "$work/zip" >"$work/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.log")"
+/usr/bin/python3 "$here/../../packaging/package.py" "$tree" "$work/zip" >"$work/package.log" 2>&1 ||
+    fail "package.py: $(cat "$work/package.log")"
 cp "$work"/zip/randexit-*-win64.zip "$work/release/"
 zip=$(echo "$work"/release/randexit-*-win64.zip)
 "$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "$url" >"$work/manifests.log" 2>&1 ||

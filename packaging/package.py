@@ -106,6 +106,7 @@ def make_deb(project, build, out, epoch):
                              env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)}, capture_output=True, text=True)
         if run.returncode != 0:
             fail(f"dpkg-deb failed:\n{run.stdout}{run.stderr}")
+        os.chmod(built, 0o644)
         shutil.move(built, os.path.join(out, name))
     return name
 

@@ -1,4 +1,4 @@
-# A thin wrapper over the CMake presets; see README.md. `make help` lists the targets.
+# randexit's commands (README.md) over the CMake presets and packaging/; `make help` lists them.
 
 CMAKE ?= cmake
 CLANG_TIDY ?= clang-tidy
@@ -8,7 +8,6 @@ RUN_CLANG_TIDY ?= run-clang-tidy
 CLANG_TIDY_WINDOWS ?= clang-tidy-19
 RUN_CLANG_TIDY_WINDOWS ?= run-clang-tidy-19
 CTEST ?= ctest
-CPACK ?= cpack
 WINE ?= wine
 VALGRIND ?= valgrind
 # Cache options for every configure, on top of the presets', for a one-off
@@ -22,18 +21,41 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 # at once: make -j gives the same result as make, and ninja is parallel anyway.
 .NOTPARALLEL:
 
-# Why the Windows build cannot be made here, or nothing when it can: the
-# toolchain file's own list of what it needs.
-WINDOWS_MISSING = $(strip $(shell $(CMAKE) -P cmake/clang-mingw-w64-x86_64.cmake 2>&1))
+# What cannot be built here, and why, from the toolchain files' own lists of
+# what they need: each probe runs once, when a recipe first asks for it, never
+# while make reads this file, and its result reaches the makes this one starts
+# on their command lines (SUBMAKE_ARGS), so that none of them probes again.
+# Why the Windows build cannot be made here, or nothing when it can.
+WINDOWS_MISSING = $(eval WINDOWS_MISSING := $(strip $(shell $(CMAKE) -P cmake/clang-mingw-w64-x86_64.cmake 2>&1)))$(WINDOWS_MISSING)
 # Why the Linux build for another processor cannot be made and tested here,
-# or nothing when it can: the cross toolchain file's own list.
-MISSING_arm64 = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=aarch64-linux-gnu -P cmake/linux-cross.cmake 2>&1))
-MISSING_armhf = $(strip $(shell $(CMAKE) -DRANDEXIT_TARGET_TRIPLET=arm-linux-gnueabihf -P cmake/linux-cross.cmake 2>&1))
+# or nothing when it can.
+MISSING_arm64 = $(eval MISSING_arm64 := $(strip $(shell \
+	$(CMAKE) -DRANDEXIT_TARGET_TRIPLET=aarch64-linux-gnu -P cmake/linux-cross.cmake 2>&1)))$(MISSING_arm64)
+MISSING_armhf = $(eval MISSING_armhf := $(strip $(shell \
+	$(CMAKE) -DRANDEXIT_TARGET_TRIPLET=arm-linux-gnueabihf -P cmake/linux-cross.cmake 2>&1)))$(MISSING_armhf)
 # The Linux processors besides this machine's whose tools are here.
 CROSS = $(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),,$(arch)))
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
+# Why the Windows tree cannot be linted here, or nothing when it can.
+LINT_WINDOWS_MISSING = $(strip $(WINDOWS_MISSING) \
+	$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.))
+
+# $(1) as one word for the shell, which expands nothing in it.
+quote = '$(subst ','\'',$(1))'
+# What a make started by a recipe is given: the probes' results. A recipe
+# names $(MAKE) itself, so that make -n still runs the make it starts.
+SUBMAKE_ARGS = --no-print-directory WINDOWS_MISSING=$(call quote,$(WINDOWS_MISSING)) \
+	MISSING_arm64=$(call quote,$(MISSING_arm64)) MISSING_armhf=$(call quote,$(MISSING_armhf))
+# Stops a recipe with "$(1): $(2)" when $(2), what is missing, is not empty.
+need = @$(if $(2),echo "$(1): $(2)" >&2; exit 1,true)
+
+# Packaging runs under Debian's interpreter, which has python3-debian and
+# python3-yaml, not whatever python3 comes first on PATH.
+PYTHON = /usr/bin/python3
+# packaging/package.py BUILD-DIR: a build tree's package, in its packages/ folder.
+package_tree = $(PYTHON) packaging/package.py $(1) $(1)/packages
 
 # Configures a preset's tree, afresh when the tree's last configure did not
 # finish (a cache but no build.ninja), so that nothing such a run cached (a
@@ -49,8 +71,8 @@ endef
 RELEASE = build/release
 # RELEASE_URL and HOMEPAGE exactly as given, quoted for the shell: neither make
 # nor the shell expands a $ in them, so that manifests.py sees, and refuses, it.
-RELEASE_URL_WORD = '$(subst ','\'',$(value RELEASE_URL))'
-HOMEPAGE_WORD = $(if $(value HOMEPAGE),'$(subst ','\'',$(value HOMEPAGE))')
+RELEASE_URL_WORD = $(call quote,$(value RELEASE_URL))
+HOMEPAGE_WORD = $(if $(value HOMEPAGE),$(call quote,$(value HOMEPAGE)))
 
 .PHONY: help all run test test-native test-windows test-dynamic test-arm64 test-armhf check-release windows \
 	windows-tools dynamic arm64 armhf sanitize lint bench package sign manifests clean
@@ -88,14 +110,10 @@ run: all
 
 # Exits 0 when the Windows build can be made here; else says why and exits 1.
 windows-tools:
-ifneq ($(WINDOWS_MISSING),)
-	@echo "$(WINDOWS_MISSING)" >&2; exit 1
-endif
+	@$(if $(WINDOWS_MISSING),echo "$(WINDOWS_MISSING)" >&2; exit 1,true)
 
 windows:
-ifneq ($(WINDOWS_MISSING),)
-	@echo "make windows: $(WINDOWS_MISSING)" >&2; exit 1
-endif
+	$(call need,make windows,$(WINDOWS_MISSING))
 	$(call configure,windows)
 	$(CMAKE) --build --preset windows
 
@@ -104,7 +122,7 @@ dynamic:
 	$(CMAKE) --build --preset dynamic
 
 arm64 armhf:
-	@[ -z "$(MISSING_$@)" ] || { echo "make $@: $(MISSING_$@)" >&2; exit 1; }
+	$(call need,make $@,$(MISSING_$@))
 	$(call configure,$@)
 	$(CMAKE) --build --preset $@
 
@@ -112,15 +130,11 @@ arm64 armhf:
 # processors' suites under qemu-user where their cross tools are here; what
 # cannot run is said first, so that CTest's summaries still close.
 test:
-ifneq ($(WINDOWS_TESTS_MISSING),)
-	@echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)"
-endif
-	@$(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),echo "$(arch) tests skipped: $(MISSING_$(arch))";)) true
-	$(MAKE) --no-print-directory test-native
-ifeq ($(WINDOWS_TESTS_MISSING),)
-	$(MAKE) --no-print-directory test-windows
-endif
-	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory test-$(arch) &&) true
+	@$(if $(WINDOWS_TESTS_MISSING),echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)")
+	@$(foreach arch,$(filter-out $(CROSS),arm64 armhf),echo "$(arch) tests skipped: $(MISSING_$(arch))";) true
+	$(MAKE) $(SUBMAKE_ARGS) test-native
+	$(if $(WINDOWS_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows)
+	$(foreach arch,$(CROSS),$(MAKE) $(SUBMAKE_ARGS) test-$(arch) &&) true
 
 test-native: all
 	$(CTEST) --preset native
@@ -140,12 +154,8 @@ test-arm64 test-armhf: test-%: %
 # byte-identical.
 check-release: all
 	$(CTEST) --preset native-release-checks
-ifeq ($(WINDOWS_MISSING),)
-	$(MAKE) --no-print-directory windows
-	$(CTEST) --preset windows-release-checks
-else
-	@echo "check-release: the Windows checks skipped: $(WINDOWS_MISSING)"
-endif
+	$(if $(WINDOWS_MISSING),@echo "check-release: the Windows checks skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
+	$(if $(WINDOWS_MISSING),,$(CTEST) --preset windows-release-checks)
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # valgrind's memcheck over the dynamically linked tool and unit tests.
@@ -162,12 +172,8 @@ sanitize: dynamic
 LINT_FILES = '^$(CURDIR)/(src|tests)/.*\.cpp$$'
 lint: all
 	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p build/native -quiet $(LINT_FILES)
-ifeq ($(WINDOWS_MISSING)$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,missing),)
-	$(MAKE) --no-print-directory windows
-	$(RUN_CLANG_TIDY_WINDOWS) -clang-tidy-binary $(CLANG_TIDY_WINDOWS) -p build/windows -quiet $(LINT_FILES)
-else
-	@echo "lint: the Windows tree skipped: $(WINDOWS_MISSING) $(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.)"
-endif
+	$(if $(LINT_WINDOWS_MISSING),@echo "lint: the Windows tree skipped: $(LINT_WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
+	$(if $(LINT_WINDOWS_MISSING),,$(RUN_CLANG_TIDY_WINDOWS) -clang-tidy-binary $(CLANG_TIDY_WINDOWS) -p build/windows -quiet $(LINT_FILES))
 	cppcheck --quiet --error-exitcode=1 --std=c++17 --inline-suppr \
 		--enable=warning,style,performance,portability --suppress=missingIncludeSystem \
 		--library=googletest --library=posix --project=build/native/compile_commands.json \
@@ -177,46 +183,40 @@ endif
 # instead; not part of the tests. See docs/benchmarks.md. The Windows floor is
 # built in the Windows tree, by its toolchain, where the cross tools are here.
 bench: all
-ifeq ($(WINDOWS_MISSING),)
-	$(MAKE) --no-print-directory windows
-	$(CMAKE) --build --preset windows --target bench_floor_windows
-endif
+	$(if $(WINDOWS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) windows)
+	$(if $(WINDOWS_MISSING),,$(CMAKE) --build --preset windows --target bench_floor_windows)
 	$(CMAKE) --build --preset native --target bench
 
 # The release in build/release: the .deb of this machine's processor and of
 # each other whose cross tools are here, the Windows zip when its tools are
 # here, SHA256SUMS and the bill of materials; what is left out is said, and
 # why. Each package is first made in its own tree's packages/ folder; only a
-# musl tool is packaged, and cpack says so where the native tool links glibc.
+# musl tool is packaged, and package.py says so where the native tool links glibc.
 package: all
-	@$(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),echo "$(arch) .deb skipped: $(MISSING_$(arch))";)) true
-	CPACK="$(CPACK)" packaging/cpack.sh . build/native -G DEB
-	$(foreach arch,$(CROSS),$(MAKE) --no-print-directory $(arch) && CPACK="$(CPACK)" packaging/cpack.sh . build/$(arch) -G DEB &&) true
-ifeq ($(WINDOWS_MISSING),)
-	$(MAKE) --no-print-directory windows
-	CPACK="$(CPACK)" packaging/cpack.sh . build/windows -G ZIP
-	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows
-else
-	@echo "Windows zip skipped: $(WINDOWS_MISSING)"
-	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS))
-endif
+	@$(foreach arch,$(filter-out $(CROSS),arm64 armhf),echo "$(arch) .deb skipped: $(MISSING_$(arch))";) true
+	$(call package_tree,build/native)
+	$(foreach arch,$(CROSS),$(MAKE) $(SUBMAKE_ARGS) $(arch) &&) true
+	$(foreach arch,$(CROSS),$(call package_tree,build/$(arch)) &&) true
+	$(if $(WINDOWS_MISSING),@echo "Windows zip skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
+	$(if $(WINDOWS_MISSING),,$(call package_tree,build/windows))
+	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(if $(WINDOWS_MISSING),,--windows build/windows)
 
 # Signs randexit.exe with Authenticode, verifies the signature, and rebuilds
 # the release around the signed copy; the build tree's exe stays unsigned.
 # The key's settings (PKCS12=, PASSWORD_FILE=, ...) reach sign.sh as make
 # exports every variable given on its command line.
 sign: package
-	CPACK="$(CPACK)" packaging/sign.sh . build/windows build/windows/signed
+	packaging/sign.sh build/windows build/windows/signed
 	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows \
 	    build/windows/signed/randexit-*-win64.zip build/windows/signed/randexit.exe
 	@if [ -n $(RELEASE_URL_WORD) ]; then \
-	    packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD); \
+	    $(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD); \
 	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi
 
 # winget's and Scoop's manifests for the release's zip, in build/release/manifests.
 manifests:
 	@[ -n $(RELEASE_URL_WORD) ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
-	packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD)
+	$(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD)
 
 clean:
 	rm -rf build

@@ -1,7 +1,6 @@
-# What both platforms' packages share: the CPack settings common to the .deb
-# and the zip, and randexit_package_tool(), which a platform's package rules
-# (packaging/deb.cmake, packaging/zip.cmake) call with what their tool is.
-# Each package goes into its own build tree's packages/ folder.
+# What both platforms' package rules (packaging/deb.cmake, packaging/zip.cmake)
+# share: the tree's third-party notices, and project.json, the tree's record
+# for packaging/package.py and the rest of the release tooling.
 
 include(GNUInstallDirs)
 
@@ -20,70 +19,62 @@ if(Python3_Interpreter_FOUND)
     endif()
 endif()
 set(RANDEXIT_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+set(RANDEXIT_PROJECT_JSON "${PROJECT_BINARY_DIR}/project.json")
 
-set(CPACK_PACKAGE_NAME randexit)
-set(CPACK_PACKAGE_VENDOR "${RANDEXIT_VENDOR}")
-set(CPACK_PACKAGE_CONTACT "${RANDEXIT_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cryptographic random number as an exit status or a line")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
-# The release link already strips; strip run again would stamp a time into the PE header.
-set(CPACK_STRIP_FILES OFF)
-set(CPACK_THREADS 0)
-set(CPACK_RANDEXIT_PYTHON "${Python3_EXECUTABLE}")
-set(CPACK_RANDEXIT_PACKAGING_DIR "${RANDEXIT_PACKAGING_DIR}")
-
-# Records what the release tooling (packaging/) needs to know of this tree in
-# project.json: the project's facts, where the tool (PROGRAM_FILE, in the
-# tree's top folder) and the linker's record of what it pulled in
-# (LINK_RECORD) are, and the processor it is for (ARCHITECTURE, as its
-# package names it); and writes THIRD-PARTY-NOTICES.txt from that record,
-# pointing at the project's own licence as the package holds it (LICENCE_FILE),
-# setting RANDEXIT_NOTICES to it, or RANDEXIT_PACKAGE_REFUSAL when it cannot.
-macro(randexit_package_tool program_file link_record architecture licence_file)
+# Writes THIRD-PARTY-NOTICES.txt from the link record (LINK_RECORD) of the
+# tool (PROGRAM_FILE, in the tree's top folder), pointing at the project's own
+# licence as the package holds it (LICENCE_FILE), and sets RANDEXIT_NOTICES
+# to it; where it cannot, adds the reason to RANDEXIT_PACKAGE_REFUSALS.
+macro(randexit_package_tool program_file link_record licence_file)
+    set(RANDEXIT_PROGRAM "${PROJECT_BINARY_DIR}/${program_file}")
     set(RANDEXIT_LINK_RECORD "${link_record}")
-    set(CPACK_RANDEXIT_LINK_RECORD "${link_record}")
-    foreach(path IN ITEMS PROJECT_BINARY_DIR RANDEXIT_LINK_RECORD)
-        string(REPLACE "\\" "\\\\" json_${path} "${${path}}")
-        string(REPLACE "\"" "\\\"" json_${path} "${json_${path}}")
-    endforeach()
-    set(json_program_file "${program_file}")
-    set(json_architecture "${architecture}")
-    file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/project.json" @ONLY CONTENT [=[{
-  "name": "@PROJECT_NAME@",
-  "version": "@PROJECT_VERSION@",
-  "description": "@PROJECT_DESCRIPTION@",
-  "windows_description": "@RANDEXIT_WINDOWS_DESCRIPTION@",
-  "vendor": "@RANDEXIT_VENDOR@",
-  "contact": "@RANDEXIT_CONTACT@",
-  "license": "@RANDEXIT_LICENSE@",
-  "homepage": "@RANDEXIT_HOMEPAGE@",
-  "architecture": "@json_architecture@",
-  "program": "@json_PROJECT_BINARY_DIR@/@json_program_file@",
-  "link_record": "@json_RANDEXIT_LINK_RECORD@"
-}
-]=])
     set(RANDEXIT_NOTICES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt")
     if(RANDEXIT_PACKAGING_PYTHON)
         add_custom_command(
             OUTPUT "${RANDEXIT_NOTICES}"
-            COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_LINK_RECORD}"
-                    "${program_file}" "${PROJECT_VERSION}" "${licence_file}" "${RANDEXIT_NOTICES}"
-            DEPENDS randexit "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_PACKAGING_DIR}/linkage.py"
+            COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_PROJECT_JSON}"
+                    "${licence_file}" "${RANDEXIT_NOTICES}"
+            DEPENDS randexit "${RANDEXIT_PROJECT_JSON}" "${RANDEXIT_PACKAGING_DIR}/notices.py"
+                    "${RANDEXIT_PACKAGING_DIR}/linkage.py"
             COMMENT "Third-party notices from the tool's link record"
             VERBATIM)
     else()
         # A package without its notices may not be redistributed, so none is made.
-        set(RANDEXIT_PACKAGE_REFUSAL "python3 and python3-debian are needed to write the third-party notices")
+        list(APPEND RANDEXIT_PACKAGE_REFUSALS "python3 and python3-debian are needed to write the third-party notices")
     endif()
 endmacro()
 
-# Makes CPack refuse to package this tree, with the reason, when
-# RANDEXIT_PACKAGE_REFUSAL says why; then writes CPack's configuration.
-macro(randexit_include_cpack)
-    if(DEFINED RANDEXIT_PACKAGE_REFUSAL)
-        set(CPACK_RANDEXIT_REFUSAL "${RANDEXIT_PACKAGE_REFUSAL}")
-        list(PREPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/RefusePackage.cmake")
-    endif()
-    include(CPack)
-endmacro()
+# Writes project.json: the project's facts (CMakeLists.txt), and what the
+# release tooling needs to know of this tree: the kind of package it makes
+# (PACKAGE, deb or zip) and for which processor (ARCHITECTURE, as the package
+# names it), the tool and its link record, the cmake that installs the
+# package's files, and why no package may be made (empty when one may).
+function(randexit_write_project_json package architecture)
+    list(JOIN RANDEXIT_PACKAGE_REFUSALS "; " refusal)
+    set(json "{")
+    set(separator "")
+    foreach(pair IN ITEMS name=PROJECT_NAME version=PROJECT_VERSION description=PROJECT_DESCRIPTION
+                          vendor=RANDEXIT_VENDOR contact=RANDEXIT_CONTACT year=RANDEXIT_YEAR
+                          license=RANDEXIT_LICENSE homepage=RANDEXIT_HOMEPAGE
+                          deb_synopsis=RANDEXIT_DEB_SYNOPSIS deb_description=RANDEXIT_DEB_DESCRIPTION
+                          windows_description=RANDEXIT_WINDOWS_DESCRIPTION
+                          winget_identifier=RANDEXIT_WINGET_IDENTIFIER winget_description=RANDEXIT_WINGET_DESCRIPTION
+                          package=package architecture=architecture program=RANDEXIT_PROGRAM
+                          link_record=RANDEXIT_LINK_RECORD cmake=CMAKE_COMMAND source_dir=PROJECT_SOURCE_DIR
+                          refusal=refusal)
+        string(REPLACE "=" ";" pair "${pair}")
+        list(GET pair 0 key)
+        list(GET pair 1 variable)
+        set(value "${${variable}}")
+        string(REPLACE "\\" "\\\\" value "${value}")
+        string(REPLACE "\"" "\\\"" value "${value}")
+        string(REPLACE "\n" "\\n" value "${value}")
+        string(REPLACE "\t" "\\t" value "${value}")
+        string(APPEND json "${separator}\n  \"${key}\": \"${value}\"")
+        set(separator ",")
+    endforeach()
+    # Rewritten only when it changes, since the notices and copyright file are made from it.
+    file(WRITE "${RANDEXIT_PROJECT_JSON}.new" "${json}\n}\n")
+    file(COPY_FILE "${RANDEXIT_PROJECT_JSON}.new" "${RANDEXIT_PROJECT_JSON}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${RANDEXIT_PROJECT_JSON}.new")
+endfunction()

@@ -1,11 +1,12 @@
-# The POSIX tool's install rules and its .deb. Only a musl static-pie tool is
-# packaged: it needs nothing at run time, and Debian's Static-Built-Using
-# names the musl it holds. Included from src/posix/CMakeLists.txt.
+# The POSIX tool's install rules, which packaging/package.py makes its .deb
+# from. Only a musl static-pie tool is packaged: it needs nothing at run time,
+# and Debian's Static-Built-Using names the musl it holds. Included from
+# src/posix/CMakeLists.txt.
 
 # The package's architecture is the tool's: Debian's name for the compiler's
-# target. CPack's own choice is the machine's (dpkg --print-architecture),
-# which a cross build's tool does not run on. dpkg-architecture checks the
-# triplet against CC's, so it is given the compiler.
+# target, not the machine's (dpkg --print-architecture), which a cross
+# build's tool does not run on. dpkg-architecture checks the triplet against
+# CC's, so it is given the compiler.
 find_program(RANDEXIT_DPKG_ARCHITECTURE dpkg-architecture)
 set(deb_architecture "")
 if(RANDEXIT_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
@@ -16,7 +17,7 @@ if(RANDEXIT_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 set_target_properties(randexit_libc PROPERTIES RANDEXIT_DEB_ARCHITECTURE "${deb_architecture}")
 # The notices point at the licence as this package holds it: the copyright file beside them.
-randexit_package_tool(randexit "${link_record}" "${deb_architecture}" copyright)
+randexit_package_tool(randexit "${link_record}" copyright)
 
 install(TARGETS randexit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Manual pages, changelogs and long documents are kept compressed, as man
@@ -47,7 +48,7 @@ if(RANDEXIT_PACKAGING_PYTHON)
         COMMAND "${RANDEXIT_GZIP}" -9nc "${RANDEXIT_NOTICES}" > "${notices_gz}"
         COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
                 "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
-        DEPENDS "${RANDEXIT_NOTICES}" "${PROJECT_SOURCE_DIR}/LICENSE"
+        DEPENDS "${RANDEXIT_NOTICES}" "${RANDEXIT_PROJECT_JSON}" "${PROJECT_SOURCE_DIR}/LICENSE"
                 "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
         VERBATIM)
     list(APPEND package_files "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
@@ -58,29 +59,15 @@ if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
     install(FILES "${RANDEXIT_PACKAGING_DIR}/lintian-overrides"
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME randexit)
 else()
-    set(RANDEXIT_PACKAGE_REFUSAL "packaging needs musl (Debian packages musl-tools and musl-dev): the .deb ships "
-                                 "the musl static-pie tool, which needs nothing at run time, and this tree's tool "
-                                 "links glibc dynamically")
+    string(CONCAT refusal "packaging needs musl (Debian packages musl-tools and musl-dev): the .deb ships the "
+                          "musl static-pie tool, which needs nothing at run time, and this tree's tool links glibc "
+                          "dynamically")
+    list(APPEND RANDEXIT_PACKAGE_REFUSALS "${refusal}")
 endif()
 add_custom_target(randexit_package_files ALL DEPENDS ${package_files})
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-if(deb_architecture MATCHES "^[a-z0-9-]+$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${deb_architecture}")
-else()
-    set(RANDEXIT_PACKAGE_REFUSAL "the package's architecture is named by dpkg-architecture (Debian package dpkg-dev)")
+if(NOT deb_architecture MATCHES "^[a-z0-9-]+$")
+    list(APPEND RANDEXIT_PACKAGE_REFUSALS
+         "the package's architecture is named by dpkg-architecture (Debian package dpkg-dev)")
 endif()
-
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-# CPack puts the summary in front as the synopsis line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "randexit draws eight bytes from the kernel's cryptographic random generator
-and prints a decimal number of at most nine digits composed from the first
-four. Its code reads no arguments, environment or files, and a failed draw is
-a failing exit status, never a number. The binary is statically
-linked with musl and needs no runtime.")
-# What the binary holds of other source packages, from its link record.
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebStaticBuiltUsing.cmake")
-randexit_include_cpack()
+randexit_write_project_json(deb "${deb_architecture}")

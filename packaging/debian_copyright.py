@@ -19,21 +19,33 @@ def indented(text):
     return "\n".join(f" {line}" if line.strip() else " ." for line in text.strip("\n").splitlines())
 
 
+# DEP-5's short names of the SPDX licences the project may be under.
+DEP5_LICENCES = {"MIT": "Expat"}
+
+
 def main(project_file, licence_file, output):
     with open(project_file, encoding="utf-8") as handle:
         project = json.load(handle)
     record = project["link_record"]
+    licence_name = DEP5_LICENCES.get(project["license"])
+    if licence_name is None:
+        sys.exit(f"debian_copyright: no DEP-5 name known for the licence {project['license']}")
     with open(licence_file, encoding="utf-8") as handle:
         licence = handle.read()
-    # The MIT text without its title and copyright line, which the fields carry.
+    # The licence text without its title and copyright line, which the fields
+    # carry; that line must say what the project's facts say.
     lines = licence.strip("\n").splitlines()
-    copyright_line = next(line for line in lines if line.startswith("Copyright"))
+    holder = f"{project['year']} {project['vendor']}"
+    copyright_line = next((line for line in lines if line.startswith("Copyright")), None)
+    if copyright_line != f"Copyright (c) {holder}":
+        sys.exit(f"debian_copyright: {licence_file} says {copyright_line!r}, the project's facts 'Copyright (c) {holder}'")
     body = "\n".join(lines[lines.index(copyright_line) + 1:])
     linked = [f"{c.source} {c.version} ({', '.join(os.path.basename(f) for f in c.files)})"
               for c in linkage.components(record)]
-    comment = ("usr/bin/randexit is linked statically with code of other projects: " + "; ".join(linked) +
+    program = f"usr/bin/{project['name']}"
+    comment = (f"{program} is linked statically with code of other projects: " + "; ".join(linked) +
                ". Their copyright and licence terms are in THIRD-PARTY-NOTICES.txt.gz beside this file."
-               if linked else "usr/bin/randexit holds no code of other projects.")
+               if linked else f"{program} holds no code of other projects.")
     wrapped = textwrap.wrap(comment, 76, break_long_words=False, break_on_hyphens=False)
     text = "\n".join([
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
@@ -42,10 +54,10 @@ def main(project_file, licence_file, output):
         "Comment: " + "\n ".join(wrapped),
         "",
         "Files: *",
-        "Copyright: " + copyright_line.replace("Copyright (c) ", "").replace("Copyright ", ""),
-        "License: Expat",
+        f"Copyright: {holder}",
+        f"License: {licence_name}",
         "",
-        "License: Expat",
+        f"License: {licence_name}",
         indented(body),
     ]) + "\n"
     with open(output, "w", encoding="utf-8") as handle:

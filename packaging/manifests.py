@@ -1,12 +1,13 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the Windows package managers' manifests for a release, from the zip
 in it: winget's three files (version, installer, default locale) and Scoop's
 one. RELEASE-URL is the base address where the release will be hosted.
 
   manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL [HOMEPAGE]
 
-PROJECT-JSON is the Windows build tree's project.json: the publisher, licence,
-version, description and, unless HOMEPAGE is given, the home page come from there.
+PROJECT-JSON is the Windows build tree's project.json: the identifier,
+publisher, licence, version, descriptions and, unless HOMEPAGE is given, the
+home page come from there.
 
 Both install the zip's one folder and put randexit.exe itself on PATH: winget
 as a portable command, Scoop with env_add_path. Scoop's bin would put a shim
@@ -22,11 +23,13 @@ import re
 import sys
 import zipfile
 
-IDENTIFIER = "Randexit.Randexit"
+try:
+    import yaml
+except ImportError:
+    sys.exit("manifests: winget's manifests are written with python3-yaml (Debian package python3-yaml), "
+             "under Debian's /usr/bin/python3")
+
 MANIFEST_VERSION = "1.6.0"
-LONG = ("randexit draws eight bytes from Windows' cryptographic random generator and returns a number of at most "
-        "nine digits, composed from the first four, as its exit status, for batch files to read from %ERRORLEVEL%. "
-        "A failed draw ends with -1, never with a number. It reads no arguments, environment or files.")
 
 
 # winget's longest InstallerUrl.
@@ -81,32 +84,21 @@ def valid_release_url(url, file_name=""):
     return release_url_problem(url, file_name) is None
 
 
-def yaml(fields):
-    """YAML for a mapping of scalars, lists of scalars, and lists of mappings;
-    every string double-quoted as JSON, which YAML reads the same."""
-    lines = ["# Written by randexit's packaging/manifests.py.",
-             f"# yaml-language-server: $schema=https://aka.ms/winget-manifest.{fields['ManifestType']}.{MANIFEST_VERSION}.schema.json"]
-    for key, value in fields.items():
-        if isinstance(value, list):
-            lines.append(f"{key}:")
-            for item in value:
-                if isinstance(item, dict):
-                    first = True
-                    for k, v in item.items():
-                        lines.append(f"{'  - ' if first else '    '}{k}: {json.dumps(v)}")
-                        first = False
-                else:
-                    lines.append(f"  - {json.dumps(item)}")
-        else:
-            lines.append(f"{key}: {json.dumps(value)}")
-    return "\n".join(lines) + "\n"
+def winget_yaml(fields):
+    """A winget manifest: its fields in their order, after the line that names its schema."""
+    return (f"# Written by randexit's packaging/manifests.py.\n"
+            f"# yaml-language-server: $schema=https://aka.ms/winget-manifest.{fields['ManifestType']}."
+            f"{MANIFEST_VERSION}.schema.json\n" +
+            yaml.safe_dump(fields, sort_keys=False, allow_unicode=True, width=1 << 16))
 
 
 def main(release, project_file, url, homepage=None):
     with open(project_file, encoding="utf-8") as handle:
         project = json.load(handle)
     version = project["version"]
-    name = f"randexit-{version}-win64.zip"
+    identifier = project["winget_identifier"]
+    folder = f"{project['name']}-{version}-win64"
+    name = f"{folder}.zip"
     problem = release_url_problem(url, name)
     if problem is not None:
         sys.exit(f"manifests: RELEASE_URL {url!r} cannot be used: {problem}")
@@ -119,24 +111,25 @@ def main(release, project_file, url, homepage=None):
         sys.exit(f"manifests: no {name} in {release}; make package (or make sign) makes the release first")
     with open(zips[0], "rb") as handle:
         digest = hashlib.sha256(handle.read()).hexdigest()
-    folder = f"randexit-{version}-win64"
+    exe = f"{project['name']}.exe"
     with zipfile.ZipFile(zips[0]) as archive:
-        if f"{folder}/randexit.exe" not in archive.namelist():
-            sys.exit(f"manifests: {name} does not hold {folder}/randexit.exe")
+        if f"{folder}/{exe}" not in archive.namelist():
+            sys.exit(f"manifests: {name} does not hold {folder}/{exe}")
     download = f"{url.rstrip('/')}/{name}"
 
-    common = {"PackageIdentifier": IDENTIFIER, "PackageVersion": version}
+    common = {"PackageIdentifier": identifier, "PackageVersion": version}
     winget = {
-        f"{IDENTIFIER}.yaml": {**common, "DefaultLocale": "en-US", "ManifestType": "version",
+        f"{identifier}.yaml": {**common, "DefaultLocale": "en-US", "ManifestType": "version",
                                "ManifestVersion": MANIFEST_VERSION},
-        f"{IDENTIFIER}.installer.yaml": {
+        f"{identifier}.installer.yaml": {
             **common, "MinimumOSVersion": "6.1.7601.0", "InstallerType": "zip", "NestedInstallerType": "portable",
-            "NestedInstallerFiles": [{"RelativeFilePath": f"{folder}\\randexit.exe", "PortableCommandAlias": "randexit"}],
+            "NestedInstallerFiles": [{"RelativeFilePath": f"{folder}\\{exe}", "PortableCommandAlias": project["name"]}],
             "Installers": [{"Architecture": "x64", "InstallerUrl": download, "InstallerSha256": digest.upper()}],
             "ManifestType": "installer", "ManifestVersion": MANIFEST_VERSION},
-        f"{IDENTIFIER}.locale.en-US.yaml": {
+        f"{identifier}.locale.en-US.yaml": {
             **common, "PackageLocale": "en-US", "Publisher": project["vendor"], "PackageName": project["name"],
-            "License": project["license"], "ShortDescription": project["windows_description"], "Description": LONG, "Moniker": "randexit",
+            "License": project["license"], "ShortDescription": project["windows_description"], "Description": project["winget_description"],
+            "Moniker": project["name"],
             "Tags": ["random", "cryptography", "batch", "errorlevel"],
             "ManifestType": "defaultLocale", "ManifestVersion": MANIFEST_VERSION},
     }
@@ -159,7 +152,7 @@ def main(release, project_file, url, homepage=None):
     for file_name, fields in winget.items():
         written.append(os.path.join(out, "winget", file_name))
         with open(written[-1], "w", encoding="utf-8", newline="\n") as handle:
-            handle.write(yaml(fields))
+            handle.write(winget_yaml(fields))
     written.append(os.path.join(out, "scoop", "randexit.json"))
     with open(written[-1], "w", encoding="utf-8", newline="\n") as handle:
         json.dump(scoop, handle, indent=4)

@@ -2,10 +2,11 @@
 projects that the link pulled in, as the linker recorded it, with the
 copyright and licence terms that each Debian package's copyright file gives.
 
-  notices.py LINK-RECORD PROGRAM-NAME VERSION LICENCE-FILE OUTPUT
+  notices.py PROJECT-JSON LICENCE-FILE OUTPUT
 
-LICENCE-FILE names the file beside the notices, in the package, that holds
-randexit's own licence.
+PROJECT-JSON is the build tree's project.json: the program, its link record
+and the project's facts. LICENCE-FILE names the file beside the notices, in
+the package, that holds the project's own licence.
 
 From a machine-readable (DEP-5) copyright file only the paragraphs that
 govern the linked code are kept: for each archive member the last paragraph
@@ -15,10 +16,12 @@ is given whole.
 """
 
 import fnmatch
+import json
 import os
 import re
 import subprocess
 import sys
+import textwrap
 
 try:
     from debian import copyright as dep5
@@ -126,14 +129,18 @@ def component_notice(component):
     return "\n".join(head) + "\n" + "\n\n".join(p.dump().rstrip("\n") for p in chosen + licences)
 
 
-def main(record, program, version, licence_file, output):
+def main(project_file, licence_file, output):
+    with open(project_file, encoding="utf-8") as handle:
+        project = json.load(handle)
+    program = os.path.basename(project["program"])
+    record = project["link_record"]
     rule = "=" * 76
-    parts = [f"Third-party notices for {program} {version}", "",
-             f"{program} is the randexit developers' work under the MIT licence, whose terms",
-             f"are in {licence_file} beside this file. The program also holds code of the",
-             "projects below, linked in statically. This lists exactly that code, as the",
-             "linker recorded it, with the copyright and licence terms from each Debian",
-             "package's copyright file."]
+    terms = (f"{program} is under the {project['license']} licence, whose terms are in {licence_file} beside this "
+             "file. The program also holds code of the projects below, linked in statically. This lists exactly "
+             "that code, as the linker recorded it, with the copyright and licence terms from each Debian "
+             "package's copyright file.")
+    parts = [f"Third-party notices for {program} {project['version']}", "",
+             f"Copyright (c) {project['year']} {project['vendor']}", "", *textwrap.wrap(terms, 76, break_long_words=False, break_on_hyphens=False)]
     for component in linkage.components(record):
         parts += ["", rule, component_notice(component)]
     text = "\n".join(parts).rstrip("\n") + "\n"
@@ -142,6 +149,6 @@ def main(record, program, version, licence_file, output):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 6:
-        sys.exit("usage: notices.py LINK-RECORD PROGRAM-NAME VERSION LICENCE-FILE OUTPUT")
+    if len(sys.argv) != 4:
+        sys.exit("usage: notices.py PROJECT-JSON LICENCE-FILE OUTPUT")
     main(*sys.argv[1:])

@@ -26,8 +26,9 @@ python=/usr/bin/python3
 [[ -x $python ]] || { echo "release: /usr/bin/python3 (with python3-debian) is needed" >&2; exit 1; }
 fact() { "$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1/project.json" "$2"; }
 
+name=$(fact "${deb_trees[0]}" name)
 version=$(fact "${deb_trees[0]}" version)
-epoch=$("$here/source-date-epoch.sh" "$source_dir")
+epoch=$("$python" "$here/source_date_epoch.py" "$source_dir")
 
 rm -rf "$release"
 mkdir -p "$release"
@@ -35,7 +36,7 @@ artifacts=() sbom_args=()
 for tree in "${deb_trees[@]}"; do
     [[ $(fact "$tree" version) == "$version" ]] ||
         { echo "release: $tree is version $(fact "$tree" version), ${deb_trees[0]} $version" >&2; exit 1; }
-    debs=("$tree"/packages/randexit_"${version}"_*.deb)
+    debs=("$tree"/packages/"${name}_${version}"_*.deb)
     [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || { echo "release: want one .deb in $tree/packages; make package makes it" >&2; exit 1; }
     cp "${debs[0]}" "$release/"
     artifacts+=("$(basename "${debs[0]}")")
@@ -45,7 +46,7 @@ if [[ -n $windows_tree ]]; then
     [[ $(fact "$windows_tree" version) == "$version" ]] ||
         { echo "release: $windows_tree is version $(fact "$windows_tree" version), ${deb_trees[0]} $version" >&2; exit 1; }
     if [[ -z $zip ]]; then
-        zip=$windows_tree/packages/randexit-$version-win64.zip
+        zip=$windows_tree/packages/$name-$version-win64.zip
         exe=$(fact "$windows_tree" program)
     fi
     [[ -f $zip ]] || { echo "release: no $zip" >&2; exit 1; }

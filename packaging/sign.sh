@@ -2,7 +2,7 @@
 # Signs a copy of randexit.exe with Authenticode (SHA-256), checks it, and
 # zips it as the release's Windows zip; the build tree's exe stays unsigned,
 # so that its bytes can still be compared across builds:
-#   sign.sh SOURCE-DIR WINDOWS-TREE OUT-DIR
+#   sign.sh WINDOWS-TREE OUT-DIR
 # OUT-DIR gets randexit.exe, signed, and the zip that holds it.
 # The key, from the caller's environment, one of:
 #   PKCS12=file.p12 PASSWORD_FILE=file          a PKCS#12 file and its password
@@ -14,7 +14,7 @@
 # read them.
 set -euo pipefail
 
-source_dir=$1 windows_tree=$2 out=$(realpath -m "$3")
+windows_tree=$1 out=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "sign: $*" >&2; exit 1; }
 
@@ -46,7 +46,8 @@ ca_file=${CA_FILE:-/etc/ssl/certs/ca-certificates.crt}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 signed=$work/randexit.exe
-osslsigncode sign "${key[@]}" "${timestamp[@]}" -h sha256 -n randexit -in "$exe" -out "$signed" >"$work/sign.log" 2>&1 ||
+name=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["name"])' "$windows_tree/project.json")
+osslsigncode sign "${key[@]}" "${timestamp[@]}" -h sha256 -n "$name" -in "$exe" -out "$signed" >"$work/sign.log" 2>&1 ||
     fail "osslsigncode sign failed: $(cat "$work/sign.log")"
 
 # Refuse a signature that does not verify against the roots given, and a
@@ -57,14 +58,11 @@ osslsigncode remove-signature -in "$signed" -out "$work/unsigned.exe" >/dev/null
     fail "cannot take the signature off again"
 cmp -s "$work/unsigned.exe" "$exe" || fail "the signed file holds more than the built exe and its signature"
 
-version=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$windows_tree/project.json")
 rm -rf "$out"
 mkdir -p "$out"
 cp "$signed" "$out/randexit.exe"
-CPACK=${CPACK:-cpack} "$here/cpack.sh" "$source_dir" "$windows_tree" -G ZIP -B "$work/zip" \
-    -D CPACK_RANDEXIT_SIGNED_EXE="$out/randexit.exe" >"$work/cpack.log" 2>&1 ||
-    { rm -rf "$out"; fail "cpack: $(cat "$work/cpack.log")"; }
-zip=$work/zip/randexit-$version-win64.zip
-[[ -f $zip ]] || { rm -rf "$out"; fail "cpack made no $(basename "$zip")"; }
+/usr/bin/python3 "$here/package.py" "$windows_tree" "$work/zip" "$out/randexit.exe" >"$work/package.log" 2>&1 ||
+    { rm -rf "$out"; fail "$(cat "$work/package.log")"; }
+zip=$(echo "$work"/zip/*.zip)
 cp "$zip" "$out/"
 echo "sign: $out: randexit.exe, signed and verified against $ca_file, and $(basename "$zip") that holds it"

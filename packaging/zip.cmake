@@ -1,15 +1,20 @@
-# The Windows executable's zip. A zip's user unpacks one folder: the
-# executable with its documents, the licence under a name that Windows opens.
-# Included from src/windows/CMakeLists.txt.
+# The Windows executable's install rules, which packaging/package.py makes
+# its zip from. A zip's user unpacks one folder: the executable with its
+# documents, the licence under a name that Windows opens, and the batch files
+# that the README points to in examples/. Included from src/windows/CMakeLists.txt.
 
-randexit_package_tool(randexit.exe "${link_record}" x64 LICENSE.txt)
+randexit_package_tool(randexit.exe "${link_record}" LICENSE.txt)
 
 install(TARGETS randexit RUNTIME DESTINATION .)
-# The documents with CRLF line ends, as Windows' own text files have them.
+# The documents and batch files with CRLF line ends, as Windows' own text
+# files have them, whatever the checkout's.
 set(documents "${PROJECT_SOURCE_DIR}/README.md=README.md" "${PROJECT_SOURCE_DIR}/LICENSE=LICENSE.txt")
 if(RANDEXIT_PACKAGING_PYTHON)
     list(APPEND documents "${RANDEXIT_NOTICES}=THIRD-PARTY-NOTICES.txt")
 endif()
+foreach(example IN ITEMS take-number.bat loop.bat)
+    list(APPEND documents "${PROJECT_SOURCE_DIR}/examples/${example}=examples/${example}")
+endforeach()
 set(zip_documents "")
 foreach(document IN LISTS documents)
     string(REPLACE "=" ";" document "${document}")
@@ -22,12 +27,9 @@ foreach(document IN LISTS documents)
         DEPENDS "${source}" "${PROJECT_SOURCE_DIR}/cmake/CrlfCopy.cmake"
         VERBATIM)
     list(APPEND zip_documents "${PROJECT_BINARY_DIR}/zip/${name}")
+    get_filename_component(folder "${name}" DIRECTORY)
+    install(FILES "${PROJECT_BINARY_DIR}/zip/${name}" DESTINATION "./${folder}")
 endforeach()
-install(FILES ${zip_documents} DESTINATION .)
 add_custom_target(randexit_package_files ALL DEPENDS ${zip_documents})
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME "randexit-${PROJECT_VERSION}-win64")
-# `make sign` puts the signed copy of the exe into the zip.
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/ZipSignedExe.cmake")
-randexit_include_cpack()
+randexit_write_project_json(zip x64)

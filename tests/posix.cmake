@@ -82,7 +82,7 @@ else()
     endif()
     foreach(check IN LISTS deb_checks)
         add_script_test(package.${check} packaging/package_check.sh LABELS packaging
-                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}"
+                        ARGS ${check} "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}"
                              "${deb_architecture}")
     endforeach()
 endif()

@@ -112,7 +112,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_script_test(e2e.windows.external-manifest windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} external-manifest "$<TARGET_FILE:rogue_advapi32>")
     add_script_test(package.sign packaging/sign_check.sh LABELS packaging windows
-                    ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${wine_run}" "${wine_prefix}")
+                    ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_COMMAND}" "${wine_run}" "${wine_prefix}")
     add_script_test(e2e.windows.planted-dll.rsaenh-by-bare-image-path windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} planted-dll "$<TARGET_FILE:rogue_rsaenh>" "$<TARGET_FILE:plant_control>"
                          bare-image-path)
@@ -132,6 +132,6 @@ add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS window
 add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
                 ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
-                ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
+                ARGS "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
 add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
-                ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_CPACK_COMMAND}")
+                ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The build as a new user meets it, in copies of the source tree:
 #   build_checks.sh CASE SOURCE-DIR CMAKE
-# CMAKE is the cmake that configured this tree; ctest and cpack are its
-# siblings, and make is told to use all three.
+# CMAKE is the cmake that configured this tree; ctest is its sibling, and
+# make is told to use both.
 #   failed-configure-starts-afresh   without the cross tools make windows
 #       refuses; a configure that failed for lack of them poisons nothing:
 #       with the tools back, make windows gives a clean build's bytes.
@@ -15,7 +15,7 @@ set -u
 case_name=$1
 source_dir=$2
 cmake=$3
-tools=(CMAKE="$cmake" CTEST="$(dirname "$cmake")/ctest" CPACK="$(dirname "$cmake")/cpack")
+tools=(CMAKE="$cmake" CTEST="$(dirname "$cmake")/ctest")
 source "$(dirname "$0")/../common.sh"
 
 # A copy of the source tree as a clone would hold it: the files git tracks,

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # `make manifests`: winget's and Scoop's manifests for a zip of this tree,
 # checked against our own schemas with ajv-cli, and against the zip itself:
-#   manifests_check.sh WINDOWS-TREE CPACK SCHEMA-DIR
+#   manifests_check.sh WINDOWS-TREE SCHEMA-DIR
 set -u
 
 tree=$1
-cpack=$2
-schemas=$3
+schemas=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
 
-python=$(command -v python3) || skip "python3 is not installed"
+# Debian's interpreter, which has python3-yaml.
+python=/usr/bin/python3
+[[ -x $python ]] || skip "/usr/bin/python3 is not installed"
 ajv=${AJV:-$(command -v ajv)} || skip "ajv-cli is not installed (npm install -g ajv-cli@5 ajv-formats@3)"
 # The schemas use the "uri" format, which ajv-cli knows only through ajv-formats.
 echo '{}' >"$work/empty.json"
@@ -19,8 +20,8 @@ echo '{}' >"$work/empty.json"
 url=https://example.org/randexit
 
 mkdir "$work/release"
-CPACK=$cpack "$here/../../packaging/cpack.sh" "$here/../.." "$tree" -G ZIP -B "$work/zip" >"$work/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.log")"
+"$python" "$here/../../packaging/package.py" "$tree" "$work/zip" >"$work/package.log" 2>&1 ||
+    fail "package.py: $(cat "$work/package.log")"
 cp "$work"/zip/randexit-*-win64.zip "$work/release/"
 zip=$(echo "$work"/release/randexit-*-win64.zip)
 "$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "$url" >"$work/manifests.log" 2>&1 ||
@@ -65,20 +66,20 @@ scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https:/
 scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/a%zz/,|a url with a bad %-escape
 scoop.schema.json|$scoop|s,"url": "https://example.org/,"url": "https:///,|a url with no host
 scoop.schema.json|$scoop|s,"homepage": "https://randexit.invalid/","homepage": "https://example.org/a{b}",|a homepage with a {
-winget-installer.schema.json|$installer|s/MinimumOSVersion: "6.1.7601.0"/MinimumOSVersion: "6.1.65536.0"/|a MinimumOSVersion part over 65535
-winget-installer.schema.json|$installer|s/MinimumOSVersion: "6.1.7601.0"/MinimumOSVersion: "6.1.7601.0.1"/|a MinimumOSVersion of five parts
-winget-installer.schema.json|$installer|s,InstallerUrl: "https://example.org/,InstallerUrl: "https://example.org/a^b/,|an InstallerUrl with a ^
-winget-installer.schema.json|$installer|s,InstallerUrl: "https://,InstallerUrl: "ftp://,|an ftp InstallerUrl
+winget-installer.schema.json|$installer|s/MinimumOSVersion: 6.1.7601.0$/MinimumOSVersion: 6.1.65536.0/|a MinimumOSVersion part over 65535
+winget-installer.schema.json|$installer|s/MinimumOSVersion: 6.1.7601.0$/MinimumOSVersion: 6.1.7601.0.1/|a MinimumOSVersion of five parts
+winget-installer.schema.json|$installer|s,InstallerUrl: https://example.org/,InstallerUrl: https://example.org/a^b/,|an InstallerUrl with a ^
+winget-installer.schema.json|$installer|s,InstallerUrl: https://,InstallerUrl: ftp://,|an ftp InstallerUrl
 EOF
 
 # What the manifests say of the zip is true of it.
 "$python" - "$zip" "$winget/Randexit.Randexit.installer.yaml" "$scoop" "$url" "$tree/project.json" <<'PY' || flag "see above"
-import hashlib, json, os, re, sys, zipfile
+import hashlib, json, os, sys, yaml, zipfile
 zip_path, installer, scoop_path, url, project = sys.argv[1:]
 digest = hashlib.sha256(open(zip_path, "rb").read()).hexdigest()
 names = set(zipfile.ZipFile(zip_path).namelist())
-fields = dict(re.findall(r'^\s*(?:- )?(\w+): (".*")$', open(installer).read(), re.M))
-fields = {k: json.loads(v) for k, v in fields.items()}
+manifest = yaml.safe_load(open(installer))
+fields = {**manifest, **manifest["NestedInstallerFiles"][0], **manifest["Installers"][0]}
 scoop = json.load(open(scoop_path))
 problems = []
 # Scoop's homepage is the project's home page, never the download folder.

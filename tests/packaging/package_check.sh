@@ -1,47 +1,53 @@
 #!/usr/bin/env bash
 # Builds a package from a build tree, the way `make package` does, and checks it:
-#   package_check.sh deb|lintian|refused|zip BUILD-DIR VERSION CPACK [ARCH]
+#   package_check.sh deb|lintian|refused|zip BUILD-DIR VERSION CMAKE [ARCH]
 #   deb, lintian  the .deb of a tree whose tool is the musl static-pie one,
 #                 for Debian architecture ARCH
 #   refused       a tree whose tool links glibc makes no .deb, and says why
 #   zip           the Windows zip
+# CMAKE is the cmake that configured the tree.
 set -u
 
 kind=$1
 build=$2
 version=$3
-cpack=$4
+cmake=$4
 arch=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
-# The cmake beside the cpack that configured the tree.
-cmake=$(dirname "$cpack")/cmake
+# The time the package's files must carry: later than any file of the tree,
+# so that dpkg-deb's clamping to SOURCE_DATE_EPOCH cannot stand in for it, and
+# an odd second, which a zip's DOS time rounds down to the even one before it.
+epoch=4000000001
 
-# Packages the tree into $work with GENERATOR; leaves cpack's status and log.
+# Packages the tree into $work/out under umask 077 and another time zone than
+# UTC; leaves package.py's status and log.
 package() {
-    CPACK=$cpack "$here/../../packaging/cpack.sh" "$here/../.." "$build" -G "$1" -B "$work" >"$work/cpack.log" 2>&1
-    cpack_status=$?
+    (umask 077 && SOURCE_DATE_EPOCH=$epoch TZ=Pacific/Auckland /usr/bin/python3 "$here/../../packaging/package.py" \
+        "$build" "$work/out") >"$work/package.log" 2>&1
+    package_status=$?
 }
 
 case $kind in
 refused)
-    package DEB
-    ((cpack_status != 0)) || fail "a tool that links glibc was packaged"
-    grep -q 'randexit: no package is made: packaging needs musl' "$work/cpack.log" ||
-        fail "no reason given: $(cat "$work/cpack.log")"
-    compgen -G "$work/*.deb" >/dev/null && fail "a .deb was left behind"
+    package
+    ((package_status != 0)) || fail "a tool that links glibc was packaged"
+    reason="randexit: no package is made: packaging needs musl (Debian packages musl-tools and musl-dev): the .deb \
+ships the musl static-pie tool, which needs nothing at run time, and this tree's tool links glibc dynamically"
+    [[ $(cat "$work/package.log") == "$reason" ]] || fail "not the reason: $(cat "$work/package.log")"
+    compgen -G "$work/out/*.deb" >/dev/null && fail "a .deb was left behind"
     finish
-    echo "ok: a tool linked with glibc is not packaged, and cpack says why"
+    echo "ok: a tool linked with glibc is not packaged, and package.py says why"
     exit 0
     ;;
 deb | lintian)
     linux_only "a .deb is a Debian package"
     command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
     [[ $kind == lintian ]] && { command -v lintian >/dev/null || skip "lintian is not installed"; }
-    package DEB
-    ((cpack_status == 0)) || { cat "$work/cpack.log"; fail "cpack failed"; }
-    deb=$work/randexit_${version}_${arch}.deb
-    [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work")"
+    package
+    ((package_status == 0)) || { cat "$work/package.log"; fail "package.py failed"; }
+    deb=$work/out/randexit_${version}_${arch}.deb
+    [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/out")"
     if [[ $kind == lintian ]]; then
         # At its strictest: every tag, pedantic ones too, fails the check
         # unless packaging/lintian-overrides gives its reason.
@@ -65,6 +71,38 @@ LIST
     [[ $files == "$want" ]] || flag "files in the package:"$'\n'"$files"
     dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print}' | grep . && flag "folders not 0755"
     dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && flag "files not owned by root"
+    # Every entry of the .deb carries the release's time, though it was made
+    # in another time zone; md5sums holds each file's digest, in path order,
+    # and Installed-Size is what dpkg-gencontrol reckons: each file rounded up
+    # to a KiB, and one for each folder.
+    /usr/bin/python3 - "$deb" "$epoch" <<'PY' || flag "the .deb's archives, above"
+import hashlib, io, subprocess, sys, tarfile
+deb, epoch = sys.argv[1], int(sys.argv[2])
+problems = []
+raw = open(deb, "rb").read()
+offset = 8
+while offset < len(raw):
+    name, mtime, size = raw[offset:offset + 16].strip(), int(raw[offset + 16:offset + 28]), int(raw[offset + 48:offset + 58])
+    if mtime != epoch:
+        problems.append(f"ar member {name} dated {mtime}")
+    offset += 60 + size + size % 2
+def tar(option):
+    return tarfile.open(fileobj=io.BytesIO(subprocess.run(["dpkg-deb", option, deb], check=True, capture_output=True).stdout))
+data, ctrl = tar("--fsys-tarfile"), tar("--ctrl-tarfile")
+problems += [f"{m.name} dated {m.mtime}" for t in (data, ctrl) for m in t.getmembers() if m.mtime != epoch]
+digests = {m.name.removeprefix("./"): hashlib.md5(data.extractfile(m).read()).hexdigest() for m in data if m.isfile()}
+want = "".join(f"{digest}  {name}\n" for name, digest in sorted(digests.items()))
+md5sums = ctrl.extractfile("./md5sums").read().decode()
+if md5sums != want:
+    problems.append(f"md5sums:\n{md5sums}want:\n{want}")
+size = sum(-(-m.size // 1024) if m.isfile() else 1 for m in data)
+control = ctrl.extractfile("./control").read().decode()
+if f"\nInstalled-Size: {size}\n" not in control:
+    problems.append(f"want Installed-Size: {size} in\n{control}")
+for problem in problems:
+    print("FAIL:", problem, file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
 
     field() { dpkg-deb -f "$deb" "$1"; }
     [[ $(field Package) == randexit ]] || flag "Package: $(field Package)"
@@ -135,32 +173,65 @@ for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
+    # dpkg installs the package into a root of its own, and purging it leaves nothing behind.
+    root=$work/dpkg-root
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" && : >"$root/var/lib/dpkg/status"
+    dpkg_in_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-architecture "$@" >>"$work/dpkg.log" 2>&1; }
+    if dpkg_in_root -i "$deb"; then
+        cmp -s "$root/usr/bin/randexit" "$build/randexit" || flag "dpkg -i did not install the tool"
+        dpkg_in_root --purge randexit || flag "dpkg --purge: $(cat "$work/dpkg.log")"
+        left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+        [[ -z $left ]] || flag "left behind by dpkg --purge: $left"
+    else
+        flag "dpkg -i: $(cat "$work/dpkg.log")"
+    fi
     gzip -dc "$doc/THIRD-PARTY-NOTICES.txt.gz" >"$work/notices" || flag "the notices are not valid gzip"
     grep -q "^musl " "$work/notices" || flag "the notices do not name musl"
-    grep -q "are in copyright beside this file" "$work/notices" || flag "the notices do not point at the copyright file"
+    tr -s '\n' ' ' <"$work/notices" | grep -q "are in copyright beside this file" ||
+        flag "the notices do not point at the copyright file"
     gzip -t "$doc/README.md.gz" || flag "README.md.gz is not valid gzip"
     ;;
 zip)
-    package ZIP
-    ((cpack_status == 0)) || { cat "$work/cpack.log"; fail "cpack failed"; }
-    zip=$work/randexit-${version}-win64.zip
-    [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work")"
+    package
+    ((package_status == 0)) || { cat "$work/package.log"; fail "package.py failed"; }
+    zip=$work/out/randexit-${version}-win64.zip
+    [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work/out")"
     folder=randexit-$version-win64
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
-    want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" "$folder/randexit.exe")
+    want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
+        "$folder/examples/loop.bat" "$folder/examples/take-number.bat" "$folder/randexit.exe")
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
+    # Each entry is dated with the release's time in UTC, though the zip was
+    # made in another time zone, and carries its Unix mode, 0644 or, for
+    # the exe, 0755, though it was made under umask 077.
+    /usr/bin/python3 - "$zip" <<'PY' || flag "the zip's entries, above"
+import sys, zipfile
+problems = []
+for entry in zipfile.ZipFile(sys.argv[1]).infolist():
+    mode = 0o100755 if entry.filename.endswith(".exe") else 0o100644
+    if (entry.date_time, entry.create_system, entry.external_attr) != ((2096, 10, 2, 7, 6, 40), 3, mode << 16):
+        problems.append(f"{entry.filename}: {entry.date_time}, system {entry.create_system}, "
+                        f"attributes {entry.external_attr:#x}")
+for problem in problems:
+    print("FAIL:", problem, file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
     (cd "$work" && "$cmake" -E tar xf "$zip")
     cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
-    # The documents have CRLF line ends, as Windows 7's Notepad needs, and
-    # are the sources' text otherwise.
-    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    # The documents and batch files have CRLF line ends, as Windows 7's
+    # Notepad needs, and are the sources' text otherwise.
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt examples/loop.bat examples/take-number.bat; do
         file=$work/$folder/$document
         lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
         ((lf > 0 && lf == crlf)) || flag "$document: $crlf of $lf lines end in CRLF"
     done
     tr -d '\r' <"$work/$folder/README.md" | cmp -s - "$here/../../README.md" || flag "README.md is not the source's"
     tr -d '\r' <"$work/$folder/LICENSE.txt" | cmp -s - "$here/../../LICENSE" || flag "LICENSE.txt is not LICENSE"
-    grep -q "are in LICENSE.txt beside this file" "$work/$folder/THIRD-PARTY-NOTICES.txt" ||
+    for example in loop.bat take-number.bat; do
+        tr -d '\r' <"$work/$folder/examples/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
+            flag "examples/$example is not the source's"
+    done
+    tr -s '\r\n' '  ' <"$work/$folder/THIRD-PARTY-NOTICES.txt" | grep -q "are in LICENSE.txt beside this file" ||
         flag "the notices do not point at LICENSE.txt"
     # What the exe holds of MinGW-w64's runtime is under these licences; no
     # winpthread or libstdc++ code is linked in.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `make sign`'s signing step with a throwaway CA and code-signing certificate
-# made here: sign_check.sh WINDOWS-TREE CPACK WINE-RUN PREFIX
+# made here: sign_check.sh WINDOWS-TREE CMAKE WINE-RUN PREFIX
+# CMAKE is the cmake that configured the tree.
 set -u
 
 tree=$1
-cpack=$2
+cmake=$2
 wine_run=$3
 prefix=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +15,7 @@ source "$here/../windows/wine_batch.sh"
 command -v osslsigncode >/dev/null || skip "osslsigncode (Debian package osslsigncode) is not installed"
 command -v openssl >/dev/null || skip "openssl is not installed"
 exe=$tree/randexit.exe
-sign() { CPACK=$cpack "$here/../../packaging/sign.sh" "$here/../.." "$tree" "$@"; }
+sign() { "$here/../../packaging/sign.sh" "$tree" "$@"; }
 
 # The throwaway CA and a code-signing certificate it issued, in a PKCS#12 file
 # whose password is in a file.
@@ -61,7 +62,7 @@ cmp -s "$signed" "$exe" && fail "the build tree's exe was signed in place"
 # The zip holds the signed exe.
 zips=("$work"/out/randexit-*-win64.zip)
 [[ -f ${zips[0]} ]] || fail "no zip beside the signed exe"
-mkdir unzipped && (cd unzipped && "$(dirname "$cpack")/cmake" -E tar xf "${zips[0]}")
+mkdir unzipped && (cd unzipped && "$cmake" -E tar xf "${zips[0]}")
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
 
 # The signed exe still draws numbers, as a batch file sees them.

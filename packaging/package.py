@@ -1,0 +1,164 @@
+"""Makes a build tree's package from what its install rules install:
+
+  package.py BUILD-DIR OUT-DIR [SIGNED-EXE]
+
+A POSIX tree makes OUT-DIR/NAME_VERSION_ARCH.deb, a Windows tree
+OUT-DIR/NAME-VERSION-win64.zip, holding SIGNED-EXE in place of the tree's
+randexit.exe when given. What the package holds comes from the tree's
+project.json and from `cmake --install` by the cmake that configured the tree.
+A tree that must not be packaged (its tool links glibc) makes nothing and
+says why.
+
+Same sources, same bytes: every file and folder carries the release's time
+(source_date_epoch.py) and a fixed mode, whatever the umask, time zone and
+file system of the build.
+"""
+
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import linkage  # noqa: E402
+from source_date_epoch import source_date_epoch  # noqa: E402
+
+
+def fail(message):
+    sys.exit(f"randexit: {message}")
+
+
+def stage(project, build, prefix, destdir=None):
+    """Installs the build tree's files under prefix (within destdir, when given) with the tree's own cmake."""
+    env = dict(os.environ)
+    if destdir is not None:
+        env["DESTDIR"] = destdir
+    run = subprocess.run([project["cmake"], "--install", build, "--prefix", prefix],
+                         env=env, capture_output=True, text=True)
+    if run.returncode != 0:
+        fail(f"cmake --install failed:\n{run.stdout}{run.stderr}")
+
+
+def fix_modes_and_times(root, epoch):
+    """Gives every folder under root mode 0755, and every folder and file the
+    time epoch. cmake --install gives files the modes of the install rules,
+    but makes folders with the umask's."""
+    for folder, _, files in os.walk(root, topdown=False):
+        for name in files:
+            os.utime(os.path.join(folder, name), (epoch, epoch))
+        os.chmod(folder, 0o755)
+        os.utime(folder, (epoch, epoch))
+
+
+def tree_files(root):
+    """The files under root, as sorted paths relative to it with / between folders."""
+    found = []
+    for folder, _, files in os.walk(root):
+        found += [os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/") for name in files]
+    return sorted(found)
+
+
+def installed_size(root):
+    """Installed-Size as dpkg-gencontrol reckons it, in KiB: each file rounded
+    up to a whole KiB, and one for each folder, the top one too."""
+    size = 0
+    for folder, _, files in os.walk(root):
+        size += 1 + sum(-(-os.path.getsize(os.path.join(folder, name)) // 1024) for name in files)
+    return size
+
+
+def control(project, size, built_using):
+    """The .deb's control file."""
+    fields = [("Package", project["name"]), ("Version", project["version"]), ("Architecture", project["architecture"]),
+              ("Maintainer", project["contact"]), ("Installed-Size", str(size))]
+    if built_using:
+        fields.append(("Static-Built-Using", built_using))
+    long_lines = [f" {line}" if line.strip() else " ." for line in project["deb_description"].splitlines()]
+    fields += [("Section", "utils"), ("Priority", "optional"),
+               ("Description", "\n".join([project["deb_synopsis"], *long_lines]))]
+    return "".join(f"{name}: {value}\n" for name, value in fields)
+
+
+def make_deb(project, build, out, epoch):
+    """Builds the .deb with dpkg-deb from the staged files and a control file of its own."""
+    name = f"{project['name']}_{project['version']}_{project['architecture']}.deb"
+    with tempfile.TemporaryDirectory() as work:
+        root = os.path.join(work, "root")
+        stage(project, build, "/usr", destdir=root)
+        files = tree_files(root)
+        size = installed_size(root)
+        debian = os.path.join(root, "DEBIAN")
+        os.mkdir(debian)
+        with open(os.path.join(debian, "control"), "w", encoding="utf-8") as handle:
+            handle.write(control(project, size, linkage.static_built_using(project["link_record"])))
+        with open(os.path.join(debian, "md5sums"), "w", encoding="utf-8") as handle:
+            for path in files:
+                with open(os.path.join(root, path), "rb") as data:
+                    handle.write(f"{hashlib.md5(data.read()).hexdigest()}  {path}\n")
+        fix_modes_and_times(root, epoch)
+        built = os.path.join(work, name)
+        run = subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", root, built],
+                             env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)}, capture_output=True, text=True)
+        if run.returncode != 0:
+            fail(f"dpkg-deb failed:\n{run.stdout}{run.stderr}")
+        os.chmod(built, 0o644)
+        shutil.move(built, os.path.join(out, name))
+    return name
+
+
+def make_zip(project, build, out, epoch, signed_exe=None):
+    """Zips the staged files into one folder, each entry dated epoch in UTC
+    and marked with its Unix mode; the signed exe, when given, in place of
+    the tree's."""
+    folder = f"{project['name']}-{project['version']}-win64"
+    name = f"{folder}.zip"
+    # A zip's times are DOS times, without a time zone, so they are given in UTC.
+    date_time = time.gmtime(epoch)[:6]
+    with tempfile.TemporaryDirectory() as work:
+        root = os.path.join(work, folder)
+        stage(project, build, root)
+        if signed_exe is not None:
+            exe = os.path.join(root, os.path.basename(project["program"]))
+            if not os.path.isfile(exe):
+                fail(f"no staged {os.path.basename(exe)} to put the signed one in place of")
+            shutil.copyfile(signed_exe, exe)
+        fix_modes_and_times(root, epoch)
+        built = os.path.join(work, name)
+        with zipfile.ZipFile(built, "w") as archive:
+            for path in tree_files(root):
+                entry = zipfile.ZipInfo(f"{folder}/{path}", date_time)
+                entry.create_system = 3  # Unix, so that external_attr holds the file's mode
+                entry.external_attr = (0o100000 | os.stat(os.path.join(root, path)).st_mode & 0o777) << 16
+                entry.compress_type = zipfile.ZIP_DEFLATED
+                with open(os.path.join(root, path), "rb") as data:
+                    archive.writestr(entry, data.read(), compresslevel=9)
+        os.chmod(built, 0o644)
+        shutil.move(built, os.path.join(out, name))
+    return name
+
+
+def main(build, out, signed_exe=None):
+    with open(os.path.join(build, "project.json"), encoding="utf-8") as handle:
+        project = json.load(handle)
+    if project["refusal"]:
+        fail(f"no package is made: {project['refusal']}")
+    if signed_exe is not None and project["package"] != "zip":
+        fail(f"a signed exe goes into the Windows zip, and {build} makes a {project['package']}")
+    epoch = source_date_epoch(project["source_dir"])
+    os.makedirs(out, exist_ok=True)
+    if project["package"] == "deb":
+        made = make_deb(project, build, out, epoch)
+    else:
+        made = make_zip(project, build, out, epoch, signed_exe)
+    print(f"package: {os.path.join(out, made)}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: package.py BUILD-DIR OUT-DIR [SIGNED-EXE]")
+    main(*sys.argv[1:])

@@ -5,9 +5,10 @@ set(exe "$<TARGET_FILE:randexit>")
 
 # The unit suite, with the CryptoAPI session over Wine's real CryptoAPI, its
 # binding over a scripted loader, the values it passes held to Windows' own
-# headers, and the stack guard's mixing.
+# headers, the stack guard's mixing, and msvcrt's formatting of each byte.
 target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_crypto_api_test.cpp
-                                          unit/platform_random_test.cpp unit/stack_guard_test.cpp)
+                                          unit/platform_random_test.cpp unit/stack_guard_test.cpp
+                                          unit/format_byte_test.cpp)
 # libstdc++'s exception support, which GoogleTest uses, needs winpthread.
 target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_windows_runtime randexit_hardening)
 

@@ -3,6 +3,25 @@
 
 set(exe "$<TARGET_FILE:randexit>")
 
+# The file checks, for either processor.
+add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
+                ARGS "${exe}" "${PROJECT_VERSION}" "${CMAKE_SYSTEM_PROCESSOR}" "${PROJECT_BINARY_DIR}/randexit.map"
+                     "${PROJECT_BINARY_DIR}/randexit.msvc.map" "${PROJECT_BINARY_DIR}/randexit.link.log"
+                     "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
+                     "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
+# `make check-release` runs it (label build), `make test` does not.
+add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
+                ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    # Debian has no MinGW-w64 runtime, libstdc++ or GoogleTest build for
+    # ARM64, so nothing that links them is built: not the unit suite, nor the
+    # probes, which stand for the tool only where they are.
+    set_target_properties(randexit_unit_tests PROPERTIES EXCLUDE_FROM_ALL ON)
+    # The tool under ARM64 Wine, from batch files, goes here.
+    return()
+endif()
+
 # The unit suite, with the CryptoAPI session over Wine's real CryptoAPI, its
 # binding over a scripted loader, the values it passes held to Windows' own
 # headers, the stack guard's mixing, and msvcrt's formatting of each byte.
@@ -125,13 +144,6 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     endforeach()
 endif()
 
-add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
-                ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/randexit.map"
-                     "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
-                     "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
-# `make check-release` runs it (label build), `make test` does not.
-add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
-                ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
                 ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
 add_script_test(package.zip packaging/package_check.sh LABELS packaging windows

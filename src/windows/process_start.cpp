@@ -19,12 +19,38 @@
 
 extern "C" {
 
-// MinGW-w64's constructor runner (gccmain.o of libmingw32), which the console
-// start-up calls too: it runs the constructors of the .ctors list, from the
-// last to the first, once. Its calls are not checked by Control Flow Guard,
-// which matters: the constructors of libraries built without it, libstdc++'s
-// among them, are not in the guard's table.
-void __main();  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// The names below are MinGW-w64's and lld's.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
+using Constructor = void (*)();
+
+// The .ctors list, which lld lays out for a MinGW link: -1, the
+// constructors, then a null pointer.
+extern Constructor __CTOR_LIST__[];
+
+// Runs the constructors of the .ctors list, from the last to the first, once,
+// as MinGW-w64's own (gccmain.o of libmingw32) does, and registers no
+// destructor, since nothing runs after ProgramMain. Each call is checked by
+// Control Flow Guard: every constructor is a function of the program, which
+// the linker lists among the guard's valid targets. Not protected: the guard
+// is seeded among these constructors.
+__attribute__((no_stack_protector)) void __main()
+{
+    static bool ran = false;
+    if (ran) {
+        return;
+    }
+    ran = true;
+    unsigned count = 0;
+    while (__CTOR_LIST__[count + 1] != nullptr) {
+        ++count;
+    }
+    for (unsigned i = count; i >= 1; --i) {
+        __CTOR_LIST__[i]();
+    }
+}
+
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 // Registers nothing and says so: the process ends by ExitProcess straight
 // after ProgramMain, so nothing would run a function registered here. The

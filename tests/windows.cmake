@@ -51,9 +51,12 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                          PROPERTIES FIXTURES_REQUIRED wine LABELS unit)
     # Helpers, hardened as the tool is, so that what they show holds for it:
     # a program that ends abnormally in the way it is asked to, and one that
-    # reports its stack guard; both start as the tool does.
+    # reports its stack guard; both start as the tool does, and the second runs
+    # its constructors as the tool does too.
     add_executable(abnormal_end windows/abnormal_end_probe.cpp)
-    # std::terminate pulls in libstdc++'s exception support, which needs winpthread.
+    # std::terminate pulls in libstdc++'s exception support, which needs
+    # winpthread; libstdc++ has a constructor of its own, not a valid target
+    # of the guard, so MinGW-w64's runner runs it (src/windows/constructors.cpp).
     target_link_libraries(abnormal_end PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening randexit_warnings
                                                pthread)
     # The DLL that abnormal_end loads from its own folder, which leaves a marker
@@ -64,8 +67,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     target_link_libraries(detach_marker PRIVATE kernel32)
     add_dependencies(abnormal_end detach_marker)
     add_executable(stack_guard windows/stack_guard_probe.cpp)
-    target_link_libraries(stack_guard PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening
-                                              randexit_warnings)
+    target_link_libraries(stack_guard PRIVATE randexit_windows_runtime randexit_windows_start
+                                              randexit_windows_constructors randexit_hardening randexit_warnings)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
     add_executable(version_probe windows/version_probe.cpp)
     target_link_libraries(version_probe PRIVATE randexit_windows_runtime randexit_hardening randexit_warnings version pthread)

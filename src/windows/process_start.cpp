@@ -19,38 +19,10 @@
 
 extern "C" {
 
-// The names below are MinGW-w64's and lld's.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-
-using Constructor = void (*)();
-
-// The .ctors list, which lld lays out for a MinGW link: -1, the
-// constructors, then a null pointer.
-extern Constructor __CTOR_LIST__[];
-
-// Runs the constructors of the .ctors list, from the last to the first, once,
-// as MinGW-w64's own (gccmain.o of libmingw32) does, and registers no
-// destructor, since nothing runs after ProgramMain. Each call is checked by
-// Control Flow Guard: every constructor is a function of the program, which
-// the linker lists among the guard's valid targets. Not protected: the guard
-// is seeded among these constructors.
-__attribute__((no_stack_protector)) void __main()
-{
-    static bool ran = false;
-    if (ran) {
-        return;
-    }
-    ran = true;
-    unsigned count = 0;
-    while (__CTOR_LIST__[count + 1] != nullptr) {
-        ++count;
-    }
-    for (unsigned i = count; i >= 1; --i) {
-        __CTOR_LIST__[i]();
-    }
-}
-
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// Runs the constructors, once (constructors.cpp for the tool, MinGW-w64's
+// gccmain.o of libmingw32 for a program that links libraries built without
+// Control Flow Guard).
+void __main();  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 // Registers nothing and says so: the process ends by ExitProcess straight
 // after ProgramMain, so nothing would run a function registered here. The

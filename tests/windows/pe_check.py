@@ -101,7 +101,7 @@ with open(link_map, encoding="utf-8") as lines:
             continue
         address, length, align, name = int(fields.group(1), 16), int(fields.group(2), 16), fields.group(3), fields.group(4)
         if ":(.text" in name:
-            if re.search(r"/randexit(_code|_windows_start)?\.dir/", name) or \
+            if re.search(r"/randexit(_code|_windows_start|_windows_constructors)?\.dir/", name) or \
                     ("/randexit_windows_runtime.dir/" in name and "load_config" not in name):
                 own_code.append((address, address + length, name))
         elif re.search(r":\(\.ctors(\.\d+)?\)$", name):

@@ -32,7 +32,8 @@ python=/usr/bin/python3
 # of the tool must be, and the CryptoAPI session, whose calls all go through
 # its table, must call through the guard: on x86-64 by its dispatch pointer,
 # on ARM64 by its check pointer.
-commands=$(compile_flags "$compile_commands" randexit randexit_code randexit_windows_runtime randexit_windows_start)
+commands=$(compile_flags "$compile_commands" randexit randexit_code randexit_windows_runtime randexit_windows_start \
+    randexit_windows_constructors)
 [[ -n $commands ]] || flag "no compile command of the tool in $compile_commands"
 while read -r source flags; do
     for wanted in -mguard=cf -fstack-protector-strong; do

@@ -2,7 +2,7 @@
 # which set RANDEXIT_MINGW_TRIPLET, RANDEXIT_WINDOWS_PACKAGES and the list
 # "missing" first, then include this file last): Debian's clang 19 and lld 19
 # over the MinGW-w64 headers. lld, unlike GNU ld, writes the load
-# configuration that carries Control Flow Guard, CET compatibility and
+# configuration that carries Control Flow Guard, CET compatibility (x86-64) and
 # DependentLoadFlags; llvm-dlltool makes the tool's import libraries
 # (src/windows/CMakeLists.txt).
 

@@ -117,6 +117,12 @@ windows:
 	$(call configure,windows)
 	$(CMAKE) --build --preset windows
 
+# randexit.exe for Windows on ARM64 and what its checks need (build/windows-arm64).
+.PHONY: windows-arm64
+windows-arm64:
+	$(call configure,windows-arm64)
+	$(CMAKE) --build --preset windows-arm64
+
 dynamic:
 	$(call configure,dynamic)
 	$(CMAKE) --build --preset dynamic

@@ -3,11 +3,31 @@
 
 set(exe "$<TARGET_FILE:randexit>")
 
+# The file checks, for either processor.
+add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
+                ARGS "${exe}" "${PROJECT_VERSION}" "${CMAKE_SYSTEM_PROCESSOR}" "${PROJECT_BINARY_DIR}/randexit.map"
+                     "${PROJECT_BINARY_DIR}/randexit.msvc.map" "${PROJECT_BINARY_DIR}/randexit.link.log"
+                     "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
+                     "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
+# `make check-release` runs it (label build), `make test` does not.
+add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
+                ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    # Debian has no MinGW-w64 runtime, libstdc++ or GoogleTest build for
+    # ARM64, so nothing that links them is built: not the unit suite, nor the
+    # probes, which stand for the tool only where they are.
+    set_target_properties(randexit_unit_tests PROPERTIES EXCLUDE_FROM_ALL ON)
+    # The tool under ARM64 Wine, from batch files, goes here.
+    return()
+endif()
+
 # The unit suite, with the CryptoAPI session over Wine's real CryptoAPI, its
 # binding over a scripted loader, the values it passes held to Windows' own
-# headers, and the stack guard's mixing.
+# headers, the stack guard's mixing, and msvcrt's formatting of each byte.
 target_sources(randexit_unit_tests PRIVATE unit/crypto_api_constants_test.cpp unit/platform_crypto_api_test.cpp
-                                          unit/platform_random_test.cpp unit/stack_guard_test.cpp)
+                                          unit/platform_random_test.cpp unit/stack_guard_test.cpp
+                                          unit/format_byte_test.cpp)
 # libstdc++'s exception support, which GoogleTest uses, needs winpthread.
 target_link_libraries(randexit_unit_tests PRIVATE pthread randexit_windows_runtime randexit_hardening)
 
@@ -31,9 +51,12 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
                          PROPERTIES FIXTURES_REQUIRED wine LABELS unit)
     # Helpers, hardened as the tool is, so that what they show holds for it:
     # a program that ends abnormally in the way it is asked to, and one that
-    # reports its stack guard; both start as the tool does.
+    # reports its stack guard; both start as the tool does, and the second runs
+    # its constructors as the tool does too.
     add_executable(abnormal_end windows/abnormal_end_probe.cpp)
-    # std::terminate pulls in libstdc++'s exception support, which needs winpthread.
+    # std::terminate pulls in libstdc++'s exception support, which needs
+    # winpthread; libstdc++ has a constructor of its own, not a valid target
+    # of the guard, so MinGW-w64's runner runs it (src/windows/constructors.cpp).
     target_link_libraries(abnormal_end PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening randexit_warnings
                                                pthread)
     # The DLL that abnormal_end loads from its own folder, which leaves a marker
@@ -44,8 +67,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     target_link_libraries(detach_marker PRIVATE kernel32)
     add_dependencies(abnormal_end detach_marker)
     add_executable(stack_guard windows/stack_guard_probe.cpp)
-    target_link_libraries(stack_guard PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening
-                                              randexit_warnings)
+    target_link_libraries(stack_guard PRIVATE randexit_windows_runtime randexit_windows_start
+                                              randexit_windows_constructors randexit_hardening randexit_warnings)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
     add_executable(version_probe windows/version_probe.cpp)
     target_link_libraries(version_probe PRIVATE randexit_windows_runtime randexit_hardening randexit_warnings version pthread)
@@ -124,13 +147,6 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     endforeach()
 endif()
 
-add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS windows
-                ARGS "${exe}" "${PROJECT_VERSION}" "${PROJECT_BINARY_DIR}/randexit.map"
-                     "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
-                     "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
-# `make check-release` runs it (label build), `make test` does not.
-add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
-                ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
                 ARGS "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
 add_script_test(package.zip packaging/package_check.sh LABELS packaging windows

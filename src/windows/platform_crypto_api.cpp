@@ -12,7 +12,7 @@
 
 #include "platform_crypto_api.h"
 
-#include <cstring>
+#include <string.h>
 
 namespace {
 
@@ -27,7 +27,7 @@ bool Bind(const LoaderApi &loader, HMODULE module, const char *name, Function &s
     // Both are plain code pointers; the copy avoids a cast between unrelated
     // function types, which the language leaves undefined.
     static_assert(sizeof slot == sizeof address, "a function pointer is a code address");
-    std::memcpy(static_cast<void *>(&slot), static_cast<const void *>(&address), sizeof slot);
+    memcpy(static_cast<void *>(&slot), static_cast<const void *>(&address), sizeof slot);
     return true;
 }
 

@@ -19,11 +19,9 @@
 
 extern "C" {
 
-// MinGW-w64's constructor runner (gccmain.o of libmingw32), which the console
-// start-up calls too: it runs the constructors of the .ctors list, from the
-// last to the first, once. Its calls are not checked by Control Flow Guard,
-// which matters: the constructors of libraries built without it, libstdc++'s
-// among them, are not in the guard's table.
+// Runs the constructors, once (constructors.cpp for the tool, MinGW-w64's
+// gccmain.o of libmingw32 for a program that links libraries built without
+// Control Flow Guard).
 void __main();  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 // Registers nothing and says so: the process ends by ExitProcess straight

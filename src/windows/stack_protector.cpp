@@ -17,8 +17,11 @@
 
 #include <windows.h>
 
+// Processor: x86-64's random instructions.
+#if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
+#endif
 
 #include "abnormal_end.h"
 
@@ -29,7 +32,7 @@ extern "C" {
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 // Read by every protected function; replaced by random bits before the program's body runs.
-std::uintptr_t __stack_chk_guard = kDefaultStackGuard;
+uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
 // Ends the process at once, by a fast fail, since the stack can no longer be
 // trusted: no DLL's detach code runs on it, as it would after ExitProcess.
@@ -44,12 +47,15 @@ std::uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
 namespace {
 
+// Processor: the hardware's own random bits, where x86-64 has them.
+#if defined(__x86_64__)
+
 // Intel's guidance: a few retries make a transient underflow of the DRNG vanishingly unlikely.
 constexpr int kHardwareRetries = 10;
 
 // Returns 64 bits from RDSEED, or RDRAND when RDSEED is missing or keeps
 // failing, or 0 when the processor has neither.
-__attribute__((target("rdrnd,rdseed"), no_stack_protector)) std::uint64_t HardwareRandom()
+__attribute__((target("rdrnd,rdseed"), no_stack_protector)) uint64_t HardwareRandom()
 {
     unsigned eax = 0;
     unsigned ebx = 0;
@@ -73,8 +79,18 @@ __attribute__((target("rdrnd,rdseed"), no_stack_protector)) std::uint64_t Hardwa
     return 0;
 }
 
+#elif defined(__aarch64__)
+
+// Returns 0, as for an x86-64 without RDRAND or RDSEED: the guard is made of
+// the other inputs alone.
+__attribute__((no_stack_protector)) uint64_t HardwareRandom() { return 0; }
+
+#else
+#error "the stack guard: no hardware source for this processor"
+#endif
+
 // The finaliser of SplitMix64: spreads every input bit over the whole word.
-std::uint64_t Spread(std::uint64_t x)
+uint64_t Spread(uint64_t x)
 {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
@@ -92,27 +108,27 @@ __attribute__((constructor, no_stack_protector)) void SeedStackGuard()
 
 }  // namespace
 
-__attribute__((no_stack_protector)) StackGuardInputs GatherStackGuardInputs(std::uintptr_t present)
+__attribute__((no_stack_protector)) StackGuardInputs GatherStackGuardInputs(uintptr_t present)
 {
     LARGE_INTEGER counter = {};
     QueryPerformanceCounter(&counter);
     FILETIME time = {};
     GetSystemTimeAsFileTime(&time);
     // This frame's address, kept as a number: where the stack lies moves with ASLR.
-    const auto address = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto address = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     return {
         present,
         HardwareRandom(),
-        static_cast<std::uint64_t>(counter.QuadPart),
-        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime,
-        (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId(),
+        static_cast<uint64_t>(counter.QuadPart),
+        (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime,
+        (static_cast<uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId(),
         address,
     };
 }
 
-__attribute__((no_stack_protector)) std::uintptr_t MixStackGuard(const StackGuardInputs &inputs)
+__attribute__((no_stack_protector)) uintptr_t MixStackGuard(const StackGuardInputs &inputs)
 {
-    std::uint64_t mixed = Spread(inputs.present ^ inputs.hardware);
+    uint64_t mixed = Spread(inputs.present ^ inputs.hardware);
     mixed = Spread(mixed ^ inputs.counter);
     mixed = Spread(mixed ^ inputs.time);
     mixed = Spread(mixed ^ inputs.ids);
@@ -122,5 +138,5 @@ __attribute__((no_stack_protector)) std::uintptr_t MixStackGuard(const StackGuar
     if (mixed == 0 || mixed == kDefaultStackGuard) {
         mixed = ~kDefaultStackGuard;
     }
-    return static_cast<std::uintptr_t>(mixed);
+    return static_cast<uintptr_t>(mixed);
 }

@@ -1,8 +1,13 @@
 """Reads randexit.exe with pefile and checks what a user's machine relies on:
 its imports, the PE hardening that MSVC users expect, checked against the
-linker's own map (the symbols' addresses) and the disassembled code, and the
-resources that say which build it is.  pe_check.py EXE VERSION MAP OBJDUMP"""
+linker's own maps (the symbols' addresses) and the disassembled code, what
+the linker read to make it, and the resources that say which build it is.
+  pe_check.py EXE VERSION PROCESSOR MAP MSVC-MAP LINK-RECORD OBJDUMP
+PROCESSOR is x86_64 or aarch64; MAP is lld's own map (-Map), MSVC-MAP the one
+in MSVC's format (/map), which also names the import thunks and the .ctors
+list; LINK-RECORD is lld's verbose log of the link."""
 
+import collections
 import re
 import subprocess
 import sys
@@ -10,7 +15,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-exe, version, link_map, objdump = sys.argv[1:5]
+exe, version, processor, link_map, msvc_map, link_record, objdump = sys.argv[1:8]
 failures = []
 
 
@@ -23,8 +28,15 @@ pe = pefile.PE(exe)
 optional = pe.OPTIONAL_HEADER
 characteristics = pefile.DLL_CHARACTERISTICS
 
-# A console program for x86-64, with no link time stamp, within 64 KiB.
-check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "not an x86-64 image")
+# What differs between the processors: the machine, the manifest's name for
+# it, and how code calls through Control Flow Guard's pointers.
+machine, manifest_processor = {
+    "x86_64": ("IMAGE_FILE_MACHINE_AMD64", "amd64"),
+    "aarch64": ("IMAGE_FILE_MACHINE_ARM64", "arm64"),
+}[processor]
+
+# A console program for the processor, with no link time stamp, within 64 KiB.
+check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE[machine], f"machine {pe.FILE_HEADER.Machine:#x}, not {machine}")
 check(optional.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"], "not a console program")
 check(pe.FILE_HEADER.TimeDateStamp == 0, f"link time stamp {pe.FILE_HEADER.TimeDateStamp}")
 check(optional.CheckSum == pe.generate_checksum(), f"PE checksum {optional.CheckSum:#x}, want {pe.generate_checksum():#x}")
@@ -79,9 +91,9 @@ for name in ("SetDefaultDllDirectories", "LoadLibraryW", "LoadLibraryA", "LoadLi
 for name in ("SetUnhandledExceptionFilter", "signal", "abort", "_amsg_exit", "exit", "_exit"):
     check(name not in everything, f"imports {name}")
 
-# The linker's map: each symbol's address (an RVA), and the code ranges of
-# the tool's own objects.
-symbols, own_code = {}, []
+# The linker's map: each symbol's address (an RVA), the code ranges of the
+# tool's own objects, and each object's part of the .ctors list.
+symbols, own_code, ctors = {}, [], []
 with open(link_map, encoding="utf-8") as lines:
     for line in lines:
         fields = re.match(r"^([0-9a-f]+) ([0-9a-f]+) +(\d+) +(\S.*)$", line.rstrip("\n"))
@@ -89,12 +101,38 @@ with open(link_map, encoding="utf-8") as lines:
             continue
         address, length, align, name = int(fields.group(1), 16), int(fields.group(2), 16), fields.group(3), fields.group(4)
         if ":(.text" in name:
-            if re.search(r"/randexit(_code|_windows_start)?\.dir/", name) or \
+            if re.search(r"/randexit(_code|_windows_start|_windows_constructors)?\.dir/", name) or \
                     ("/randexit_windows_runtime.dir/" in name and "load_config" not in name):
                 own_code.append((address, address + length, name))
+        elif re.search(r":\(\.ctors(\.\d+)?\)$", name):
+            ctors.append((address, length, name))
         elif length == 0 and align == "0":
             symbols.setdefault(name, address)
 check(bool(own_code), f"no code of the tool's own objects in {link_map}")
+# The import thunks, which lld's own map leaves out: the MSVC-style map names
+# each, in the code section, with the import library's DLL as its object.
+thunks = {}
+with open(msvc_map, encoding="utf-8") as lines:
+    for line in lines:
+        fields = re.match(r"^ 0001:[0-9a-f]+ +(\S+) +([0-9a-f]{16}) +\w+:(\S+\.dll)$", line.rstrip("\n"), re.IGNORECASE)
+        if fields:
+            thunks[int(fields.group(2), 16) - pe.OPTIONAL_HEADER.ImageBase] = fields.group(1)
+check(bool(thunks), f"no import thunk in {msvc_map}")
+
+# What lld read to make the file: the tool's own objects and resources and
+# its own import libraries, all in the build tree, and the DLL names those
+# libraries hold; no library of MinGW-w64, GCC or anyone else.
+read = []
+with open(link_record, encoding="utf-8", errors="replace") as lines:
+    for line in lines:
+        found = re.match(r"^ld\.lld: (?:Reading|Loaded) (\S+)", line)
+        if found:
+            read.append(found.group(1))
+check(bool(read), f"no input in the link record {link_record}")
+foreign = sorted({name for name in read if name.startswith("/") or name.endswith(".a") or ".a(" in name})
+check(not foreign, f"the link read what is not the project's: {foreign}")
+libraries = sorted({name for name in read if name.endswith(".lib")})
+check(libraries == ["src/windows/kernel32.lib", "src/windows/msvcrt.lib"], f"import libraries read: {libraries}")
 
 # The load configuration: Control Flow Guard's tables, the loader-seeded stack
 # guard, and DependentLoadFlags, which restricts the static imports to System32
@@ -133,49 +171,194 @@ if config is not None:
     # function starts the map names, ascending, with the entry point and the
     # constructor that seeds the stack guard among them.
     stride = 4 + (lc.GuardFlags >> 28)
-    targets = []
+    targets, constructors = [], []
     if lc.GuardCFFunctionTable and lc.GuardCFFunctionCount:
         targets = [pe.get_dword_at_rva(lc.GuardCFFunctionTable - base + i * stride)
                    for i in range(lc.GuardCFFunctionCount)]
-    starts = set(symbols.values())
-    check(bool(targets) and all(t in starts for t in targets), "the function table holds addresses that start no function in the map")
+    starts = set(symbols.values()) | set(thunks)
+    check(bool(targets) and all(t in starts for t in targets), "the function table holds addresses that start no function in the maps")
     check(targets == sorted(set(targets)), "the function table is not in ascending order")
     for name, address in (("the entry point", optional.AddressOfEntryPoint),
                           ("SeedStackGuard", symbols.get("(anonymous namespace)::SeedStackGuard()"))):
         check(address in targets, f"{name} ({address}) is not in the function table")
+    # The start-up calls every constructor of the .ctors list through the
+    # guard, so each must be a valid target, SeedStackGuard among them.
+    constructors = [pe.get_qword_at_rva(address + offset) - base
+                    for address, length, _ in ctors for offset in range(0, length, 8)]
+    check(bool(constructors), f"no .ctors entries in {link_map}")
+    check(symbols.get("(anonymous namespace)::SeedStackGuard()") in constructors, "SeedStackGuard is not a constructor")
+    for constructor in constructors:
+        check(constructor in targets, f"the constructor at {constructor:#x} is not in the function table")
 
-# Every indirect call in the tool's own code goes through the guard's dispatch
-# pointer, never straight through a register or memory the code computed;
-# calls through the import table are direct calls to a DLL.
-dispatch = symbols.get("__guard_dispatch_icall_fptr")
+# Every indirect call and jump in the tool's own code is checked by the
+# guard, or goes through the import table, which the loader fills and keeps
+# read-only: never straight through a register or memory the code computed.
 imports_range = (optional.DATA_DIRECTORY[12].VirtualAddress,
                  optional.DATA_DIRECTORY[12].VirtualAddress + optional.DATA_DIRECTORY[12].Size)
 disassembly = subprocess.run([objdump, "-d", "--no-show-raw-insn", exe], check=True, capture_output=True,
                              text=True).stdout
-guarded, unguarded = 0, []
+instructions = []
 for line in disassembly.splitlines():
-    found = re.match(r"^\s*([0-9a-f]+):\s+callq?\s+\*(.*)$", line)
-    if not found:
-        continue
-    rva = int(found.group(1), 16) - base
-    if not any(start <= rva < end for start, end, _ in own_code):
-        continue
-    target = re.search(r"# 0x([0-9a-f]+)", found.group(2))
-    target = int(target.group(1), 16) - base if target else None
-    if target is not None and target == dispatch:
-        guarded += 1
-    elif target is None or not imports_range[0] <= target < imports_range[1]:
-        unguarded.append(line.strip())
-check(not unguarded, f"indirect calls that Control Flow Guard does not check: {unguarded}")
-check(guarded > 0, "no call of the tool's own code goes through the guard's dispatch pointer")
+    found = re.match(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$", line)
+    if found:
+        rva = int(found.group(1), 16) - base
+        if any(start <= rva < end for start, end, _ in own_code):
+            instructions.append((rva, found.group(2), found.group(3).strip(), line.strip()))
+# The index of the first instruction of the function each instruction is in,
+# so that following a register's value never leaves its function.
+function_starts = set(symbols.values())
+first_of_function, first = [], 0
+for index, (rva, _, _, _) in enumerate(instructions):
+    if rva in function_starts:
+        first = index
+    first_of_function.append(first)
 
-# CET shadow-stack compatibility, in the extended DLL characteristics entry of the debug directory.
+
+def x86_64_guarded_calls():
+    """x86-64: a checked call goes through the dispatch pointer, with its
+    target in %rax: call *__guard_dispatch_icall_fptr(%rip)."""
+    dispatch = symbols.get("__guard_dispatch_icall_fptr")
+    guarded, unguarded = 0, []
+    for _, mnemonic, operands, line in instructions:
+        if not re.fullmatch(r"callq?", mnemonic) or not operands.startswith("*"):
+            continue
+        target = re.search(r"# 0x([0-9a-f]+)", operands)
+        target = int(target.group(1), 16) - base if target else None
+        if target is not None and target == dispatch:
+            guarded += 1
+        elif target is None or not imports_range[0] <= target < imports_range[1]:
+            unguarded.append(line)
+    return guarded, unguarded
+
+
+# AArch64: each function's instructions as a flow graph, so that where a
+# register's value came from is followed along every path that reaches a use.
+AARCH64_NO_WRITE = re.compile(r"^(st\w*|cmp|cmn|tst|ccmp|ccmn|b|b\.\w+|bl|blr|br|cbn?z|tbn?z|ret|nop|brk|prfm|dmb|dsb|isb)$")
+AARCH64_CALLS = ("bl", "blr")
+# What the guard's check function keeps for its caller: the argument registers and the target.
+AARCH64_KEPT_BY_CHECK = {f"x{n}" for n in range(9)} | {"x15"}
+index_of = {rva: index for index, (rva, _, _, _) in enumerate(instructions)}
+predecessors = collections.defaultdict(list)
+for index, (_, mnemonic, operands, _) in enumerate(instructions):
+    jump = re.search(r"0x([0-9a-f]+)", operands.split(",")[-1]) if re.fullmatch(r"b|b\.\w+|cbn?z|tbn?z", mnemonic) else None
+    following = [] if mnemonic in ("ret", "br", "b", "brk") else [index + 1]
+    if jump and int(jump.group(1), 16) - base in index_of:
+        following.append(index_of[int(jump.group(1), 16) - base])
+    for successor in following:
+        if successor < len(instructions) and first_of_function[successor] == first_of_function[index]:
+            predecessors[successor].append(index)
+
+
+def aarch64_writes(index, register):
+    """Whether instruction index writes register (xN, or wN for its low half)."""
+    _, mnemonic, operands, _ = instructions[index]
+    if AARCH64_NO_WRITE.match(mnemonic):
+        return False
+    number = register[1:]
+    written = re.findall(r"\b[xw](\d+)\b", operands.split("[")[0])
+    count = 2 if mnemonic.startswith(("ldp", "ldnp")) else 1
+    writeback = re.search(r"\[x(\d+)(?:, #-?0x[0-9a-f]+)?\]!|\[x(\d+)\], #", operands)
+    return number in written[:count] or bool(writeback and number in writeback.groups())
+
+
+def aarch64_first_before(index, found):
+    """The instructions that, on each path within its function that reaches
+    index, are the last before it for which found(i) holds; None stands for
+    the function's entry, or code no path reaches, met with none found."""
+    firsts, seen, pending = set(), set(), [index]
+    while pending:
+        at = pending.pop()
+        if at == first_of_function[at] or not predecessors[at]:
+            firsts.add(None)
+            continue
+        for i in predecessors[at]:
+            if i not in seen:
+                seen.add(i)
+                if found(i):
+                    firsts.add(i)
+                else:
+                    pending.append(i)
+    return firsts
+
+
+def aarch64_loaded_from(index, register):
+    """The address register holds at instruction index, where every path
+    loaded it with ldr from one adrp page and offset; else None."""
+    addresses = set()
+    for write in aarch64_first_before(index, lambda i: aarch64_writes(i, register)):
+        found = re.fullmatch(r"x\d+, \[(x\d+)(?:, #(0x[0-9a-f]+))?\]", instructions[write][2]) if write is not None else None
+        if not found or instructions[write][1] != "ldr":
+            return None
+        for page_write in aarch64_first_before(write, lambda i, r=found.group(1): aarch64_writes(i, r)):
+            page = re.fullmatch(r"x\d+, 0x([0-9a-f]+)", instructions[page_write][2]) \
+                if page_write is not None and instructions[page_write][1] == "adrp" else None
+            if not page:
+                return None
+            addresses.add(int(page.group(1), 16) - base + int(found.group(2) or "0", 16))
+    return addresses.pop() if len(addresses) == 1 else None
+
+
+def aarch64_origin(index, register, check_call):
+    """Where the value register holds at index was made, following register
+    copies back (mov xA, xB): the instruction, or the register at the
+    function's entry; None where paths disagree or the value was kept across
+    check_call in a register the guard's check does not keep."""
+    while True:
+        writes = aarch64_first_before(index, lambda i: aarch64_writes(i, register))
+        if len(writes) != 1:
+            return None
+        write = writes.pop()
+        if (write is None or write < check_call < index) and register not in AARCH64_KEPT_BY_CHECK:
+            return None
+        if write is None:
+            return ("entry", register)
+        copy = re.fullmatch(r"x\d+, (x\d+)", instructions[write][2]) if instructions[write][1] == "mov" else None
+        if not copy:
+            return ("made", write)
+        index, register = write, copy.group(1)
+
+
+def aarch64_guarded_calls():
+    """AArch64: clang -mguard=cf copies the target to x15, calls the check
+    pointer (ldr from __guard_check_icall_fptr, then blr), which returns only
+    for a valid target and keeps the argument registers and x15, and then
+    calls or jumps to the target with blr or br. So a checked call's register
+    holds, on every path, the value x15 held at the check, which is the last
+    call before it."""
+    check_pointer = symbols.get("__guard_check_icall_fptr")
+    guarded, unguarded = 0, []
+    for index, (_, mnemonic, register, line) in enumerate(instructions):
+        if mnemonic not in ("blr", "br"):
+            continue
+        source = aarch64_loaded_from(index, register)
+        if source == check_pointer:
+            continue  # the check itself
+        if source is not None and imports_range[0] <= source < imports_range[1]:
+            continue  # through the import table
+        calls = aarch64_first_before(index, lambda i: instructions[i][1] in AARCH64_CALLS)
+        call = next(iter(calls)) if len(calls) == 1 else None
+        checked = call is not None and instructions[call][1] == "blr" and \
+            aarch64_loaded_from(call, instructions[call][2]) == check_pointer and \
+            aarch64_origin(index, register, call) is not None and \
+            aarch64_origin(index, register, call) == aarch64_origin(call, "x15", call)
+        if checked:
+            guarded += 1
+        else:
+            unguarded.append(line)
+    return guarded, unguarded
+
+
+guarded, unguarded = {"x86_64": x86_64_guarded_calls, "aarch64": aarch64_guarded_calls}[processor]()
+check(not unguarded, f"indirect calls that Control Flow Guard does not check: {unguarded}")
+check(guarded > 0, "no call of the tool's own code goes through the guard")
+
+# CET shadow-stack compatibility, x86-64's, in the extended DLL characteristics entry of the debug directory.
 cet = False
 for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
     if entry.struct.Type == 20:  # IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS
         flags = pe.get_dword_at_rva(entry.struct.AddressOfRawData)
         cet = bool(flags & 0x1)  # IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT
-check(cet, "not marked CET compatible")
+check(cet == (processor == "x86_64"), f"CET compatible: {cet}, want it on x86-64 only")
 
 # Resources: one manifest, type 24 id 1, and the version information.
 manifests = []
@@ -193,7 +376,7 @@ if manifests:
     root = ElementTree.fromstring(manifests[0][1])
     identity = root.find("v1:assemblyIdentity", ns)
     check(identity is not None and identity.get("name") == "randexit" and identity.get("type") == "win32"
-          and identity.get("version") == f"{version}.0" and identity.get("processorArchitecture") == "amd64",
+          and identity.get("version") == f"{version}.0" and identity.get("processorArchitecture") == manifest_processor,
           f"assemblyIdentity: {identity.attrib if identity is not None else None}")
     level = root.find(".//v3:requestedExecutionLevel", ns)
     check(level is not None and level.get("level") == "asInvoker" and level.get("uiAccess") == "false",
@@ -235,6 +418,7 @@ for failure in failures:
     print(f"FAIL: {failure}", file=sys.stderr)
 if failures:
     sys.exit(1)
-print(f"ok: {exe}: {size} bytes; imports {', '.join(sorted(imports))}; ASLR, high-entropy VA, DEP, "
-      f"CFG ({guarded} guarded calls, {len(targets)} targets), CET, "
-      f"TERMINAL_SERVER_AWARE, DependentLoadFlags 0x800; manifest and version {version}")
+print(f"ok: {exe} ({manifest_processor}): {size} bytes; imports {', '.join(sorted(imports))} "
+      f"({len(everything)} functions), nothing else linked; ASLR, high-entropy VA, DEP, "
+      f"CFG ({guarded} guarded calls, {len(targets)} targets, {len(constructors)} constructors), "
+      f"{'CET, ' if cet else ''}TERMINAL_SERVER_AWARE, DependentLoadFlags 0x800; manifest and version {version}")

@@ -1,0 +1,24 @@
+# Cross-builds for Windows on ARM64 with Debian's clang 19 and lld 19 over the
+# MinGW-w64 headers (clang-mingw-w64.cmake). Debian has no MinGW-w64 runtime
+# or libstdc++ for ARM64, so only the tool is built, which needs neither, over
+# the headers that MinGW-w64 shares among processors.
+
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(RANDEXIT_MINGW_TRIPLET aarch64-w64-mingw32)
+# llvm-dlltool's name for the processor.
+set(RANDEXIT_DLLTOOL_MACHINE arm64)
+
+set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 llvm-19 mingw-w64-common")
+set(missing "")
+set(RANDEXIT_MINGW_HEADERS /usr/share/mingw-w64/include)
+if(NOT EXISTS "${RANDEXIT_MINGW_HEADERS}/windows.h")
+    list(APPEND missing "the MinGW-w64 headers")
+endif()
+foreach(language IN ITEMS C CXX ASM)
+    set(CMAKE_${language}_STANDARD_INCLUDE_DIRECTORIES "${RANDEXIT_MINGW_HEADERS}")
+endforeach()
+set(CMAKE_RC_FLAGS_INIT "-I${RANDEXIT_MINGW_HEADERS}")
+# With no runtime to link a program against, the compiler checks build a library.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+include("${CMAKE_CURRENT_LIST_DIR}/clang-mingw-w64.cmake")

@@ -135,13 +135,18 @@ def main(project_file, licence_file, output):
     program = os.path.basename(project["program"])
     record = project["link_record"]
     rule = "=" * 76
-    terms = (f"{program} is under the {project['license']} licence, whose terms are in {licence_file} beside this "
-             "file. The program also holds code of the projects below, linked in statically. This lists exactly "
-             "that code, as the linker recorded it, with the copyright and licence terms from each Debian "
-             "package's copyright file.")
+    components = linkage.components(record)
+    terms = f"{program} is under the {project['license']} licence, whose terms are in {licence_file} beside this file."
+    if components:
+        terms += (" The program also holds code of the projects below, linked in statically. This lists exactly "
+                  "that code, as the linker recorded it, with the copyright and licence terms from each Debian "
+                  "package's copyright file.")
+    else:
+        terms += (" The linker recorded no code of another project in it: it holds only its own, and calls the "
+                  "system's libraries, which it does not contain.")
     parts = [f"Third-party notices for {program} {project['version']}", "",
              f"Copyright (c) {project['year']} {project['vendor']}", "", *textwrap.wrap(terms, 76, break_long_words=False, break_on_hyphens=False)]
-    for component in linkage.components(record):
+    for component in components:
         parts += ["", rule, component_notice(component)]
     text = "\n".join(parts).rstrip("\n") + "\n"
     with open(output, "w", encoding="utf-8") as handle:

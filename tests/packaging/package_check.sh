@@ -233,13 +233,12 @@ PY
     done
     tr -s '\r\n' '  ' <"$work/$folder/THIRD-PARTY-NOTICES.txt" | grep -q "are in LICENSE.txt beside this file" ||
         flag "the notices do not point at LICENSE.txt"
-    # What the exe holds of MinGW-w64's runtime is under these licences; no
-    # winpthread or libstdc++ code is linked in.
-    for licence in ZPL-2.1 Lucent; do
-        grep -q "^License: $licence" "$work/$folder/THIRD-PARTY-NOTICES.txt" || flag "the notices lack the $licence licence"
-    done
-    grep -Eiq 'winpthread|libstdc\+\+\.a' "$work/$folder/THIRD-PARTY-NOTICES.txt" &&
-        flag "the notices name code that is not linked in"
+    # The exe links no runtime library, so the notices name no other
+    # project's code, and say so.
+    grep -Eq '^(License|Files|Copyright):' "$work/$folder/THIRD-PARTY-NOTICES.txt" &&
+        flag "the notices name another project's code: $(grep -E '^(License|Files):' "$work/$folder/THIRD-PARTY-NOTICES.txt")"
+    tr -s '\r\n' '  ' <"$work/$folder/THIRD-PARTY-NOTICES.txt" | grep -q "The linker recorded no code of another project in it" ||
+        flag "the notices do not say that the exe holds no other project's code"
     ;;
 *)
     fail "unknown package kind $kind"

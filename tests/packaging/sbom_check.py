@@ -100,7 +100,9 @@ def main(release):
         architecture = next((p["value"] for p in program.get("properties", []) if p["name"] == "randexit:architecture"), None)
         if name.endswith(".zip"):
             check(architecture == "x64", f"{name}: the program's architecture is {architecture}")
-            want = {"mingw-w64", "gcc-mingw-w64"}
+            # The exe links no runtime library: nothing of another project's is in it.
+            check(not names, f"{name}: the exe holds components of {sorted(names)}, want none")
+            want = set()
         else:
             label = subprocess.run(["dpkg-deb", "-f", os.path.join(release, name), "Architecture"], check=True,
                                    capture_output=True, text=True).stdout.strip()

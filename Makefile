@@ -191,6 +191,7 @@ lint: all
 bench: all
 	$(if $(WINDOWS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) windows)
 	$(if $(WINDOWS_MISSING),,$(CMAKE) --build --preset windows --target bench_floor_windows)
+	$(if $(WINDOWS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
 	$(CMAKE) --build --preset native --target bench
 
 # The release in build/release: the .deb of this machine's processor and of

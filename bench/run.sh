@@ -176,10 +176,19 @@ print("|---|---:|---:|")
 print(f"| randexit.exe | {tool / 1e6:.2f} | 1.00 |")
 print(f"| floor_windows.exe (the same CryptoAPI calls, nothing else) | {floor / 1e6:.2f} | {floor / tool:.2f} |")
 PY
-    echo
-    echo "randexit.exe size: $(stat -c %s "$exe") bytes"
 else
     echo
     echo "Under Wine: skipped (build/windows/randexit.exe, its floor or wine is missing)"
 fi
+# The Windows executables' sizes, each where its tree is built. The ARM64 exe
+# is not timed: here it runs under qemu-user, whose cost would be measured.
+echo
+for tree in windows windows-arm64; do
+    built=$(dirname "$tool")/../$tree/randexit.exe
+    if [[ -f $built ]]; then
+        echo "randexit.exe ($tree) size: $(stat -c %s "$built") bytes"
+    else
+        echo "randexit.exe ($tree): not built"
+    fi
+done
 [[ ! -f $out/missed ]]

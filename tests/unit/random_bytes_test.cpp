@@ -18,8 +18,8 @@ using namespace crypto_api_values;
 std::string Hex(std::uint32_t value)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
+    const int length = std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 // The calls of the session, with the values it must pass, as the fake records them.

@@ -68,12 +68,13 @@ failed-configure-starts-afresh)
         fail "the exe after a failed configure differs from a clean build's"
     ;;
 parallel-make-reproducible-packages)
-    # The clone: the sources committed, as a developer's or CI's clone holds them.
+    # The clone: the sources committed, as a developer's or CI's clone holds them, at a
+    # time unlike the changelog's, so that a release dated by its commit would differ.
     clone=$work/clone
     copy_sources "$clone"
     git_here() { git -C "$clone" -c user.name=randexit -c user.email=maintainers@randexit.invalid \
         -c commit.gpgsign=false -c core.hooksPath=/dev/null "$@" >>"$work/git.log" 2>&1; }
-    git_here init -q && git_here add -A && GIT_COMMITTER_DATE=@1797595200 GIT_AUTHOR_DATE=@1797595200 git_here commit -q -m sources ||
+    git_here init -q && git_here add -A && GIT_COMMITTER_DATE=@1797600001 GIT_AUTHOR_DATE=@1797600001 git_here commit -q -m sources ||
         fail "a clone of the sources: $(cat "$work/git.log")"
     (umask 022 && export TZ=UTC && make -C "$clone" "${tools[@]}" package) >"$work/clone.log" 2>&1 ||
         { tail -40 "$work/clone.log"; fail "make package in a clone"; }

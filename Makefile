@@ -93,9 +93,11 @@ help:
 	@echo "make sanitize       the native suite under ASan and UBSan, then valgrind over the dynamic build"
 	@echo "make lint           clang-tidy and cppcheck over src/ and tests/, from each tree's compile commands"
 	@echo "make bench          start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
-	@echo "make package        the release in build/release: a .deb per processor, the Windows zip, SHA256SUMS, the SBOM"
+	@echo "make package        the release in build/release: the source tarball, a .deb per processor, the Windows zip,"
+	@echo "                    SHA256SUMS, the SBOM"
 	@echo "make sign           sign randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
-	@echo "                    and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional"
+	@echo "                    and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional; and/or"
+	@echo "                    sign SHA256SUMS with OpenPGP (GPG_KEY=fingerprint, GNUPGHOME= optional)"
 	@echo "make manifests      winget and Scoop manifests for the release's zip: RELEASE_URL=https://...,"
 	@echo "                    HOMEPAGE=https://... (the project's home page; by default the project's own)"
 	@echo "make clean          remove build/"
@@ -209,13 +211,18 @@ package: all
 	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(if $(WINDOWS_MISSING),,--windows build/windows)
 
 # Signs randexit.exe with Authenticode, verifies the signature, and rebuilds
-# the release around the signed copy; the build tree's exe stays unsigned.
-# The key's settings (PKCS12=, PASSWORD_FILE=, ...) reach sign.sh as make
-# exports every variable given on its command line.
+# the release around the signed copy (the build tree's exe stays unsigned),
+# when a code-signing key is given (PKCS12= or PKCS11_MODULE=, ...); signs
+# SHA256SUMS with OpenPGP when GPG_KEY= (a fingerprint, with GNUPGHOME=
+# optional) is given; either or both. The keys' settings reach the scripts as
+# make exports every variable given on its command line.
 sign: package
-	packaging/sign.sh build/windows build/windows/signed
-	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows \
-	    build/windows/signed/randexit-*-win64.zip build/windows/signed/randexit.exe
+	@if [ -n "$(PKCS12)$(PKCS11_MODULE)" ] || [ -z "$(GPG_KEY)" ]; then \
+	    packaging/sign.sh build/windows build/windows/signed && \
+	    packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows \
+	        --signed build/windows/signed/randexit-*-win64.zip build/windows/signed/randexit.exe; \
+	fi
+	@if [ -n "$(GPG_KEY)" ]; then packaging/sign_sums.sh $(RELEASE); fi
 	@if [ -n $(RELEASE_URL_WORD) ]; then \
 	    $(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD); \
 	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi

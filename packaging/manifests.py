@@ -13,6 +13,14 @@ Both install the zip's one folder and put randexit.exe itself on PATH: winget
 as a portable command, Scoop with env_add_path. Scoop's bin would put a shim
 in front of the exe, and the shim exits 1 when it fails itself, which a batch
 file could not tell from the number 1.
+
+Scoop's checkver and autoupdate follow RELEASE-URL's pattern: a path segment
+that is the version (https://example.org/randexit/1.0.0) is where each
+release has its own folder, and checkver reads the folder above it;
+otherwise every release's files sit in RELEASE-URL itself, which checkver
+reads, taking the last version it lists. autoupdate names the next zip with Scoop's $version and takes its hash
+from the SHA256SUMS beside it. Every file and folder written carries the
+release's time (source_date_epoch.py) and mode 0644 or 0755, whatever the umask.
 """
 
 import hashlib
@@ -21,7 +29,11 @@ import json
 import os
 import re
 import sys
+import urllib.parse
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_date_epoch import source_date_epoch  # noqa: E402
 
 try:
     import yaml
@@ -84,6 +96,29 @@ def valid_release_url(url, file_name=""):
     return release_url_problem(url, file_name) is None
 
 
+def scoop_updates(url, version, name, suffix):
+    """Scoop's checkver and autoupdate download address for RELEASE-URL's
+    pattern: (the address checkver reads, the regular expression that takes
+    the version from it, the next zip's address with $version for the version)."""
+    scheme, host, path = re.match(r"(https?://)([^/]*)(.*)", url.rstrip("/")).groups()
+    segments = path.split("/")
+    zip_name = f"{name}-$version-{suffix}.zip"
+    if version in segments:
+        # The folder above lists each release's folder, by its version.
+        index = segments.index(version)
+        pattern = "/".join("$version" if s == version else s for s in segments)
+        return (f"{scheme}{host}{'/'.join(segments[:index])}/", r'href="(?:\./)?([0-9][\w.+~-]*)/"',
+                f"{scheme}{host}{pattern}/{zip_name}")
+    # The folder lists every release's zip, by its name.
+    return (f"{scheme}{host}{path}/", rf"{re.escape(name)}-([0-9][\w.+~-]*?)-{re.escape(suffix)}\.zip",
+            f"{scheme}{host}{path}/{zip_name}")
+
+
+def licence_url(licence):
+    """The licence's page in the SPDX licence list, for an SPDX identifier."""
+    return f"https://spdx.org/licenses/{urllib.parse.quote(licence)}.html"
+
+
 def winget_yaml(fields):
     """A winget manifest: its fields in their order, after the line that names its schema."""
     return (f"# Written by randexit's packaging/manifests.py.\n"
@@ -116,6 +151,7 @@ def main(release, project_file, url, homepage=None):
         if f"{folder}/{exe}" not in archive.namelist():
             sys.exit(f"manifests: {name} does not hold {folder}/{exe}")
     download = f"{url.rstrip('/')}/{name}"
+    check_url, check_regex, next_zip = scoop_updates(url, version, project["name"], "win64")
 
     common = {"PackageIdentifier": identifier, "PackageVersion": version}
     winget = {
@@ -127,8 +163,10 @@ def main(release, project_file, url, homepage=None):
             "Installers": [{"Architecture": "x64", "InstallerUrl": download, "InstallerSha256": digest.upper()}],
             "ManifestType": "installer", "ManifestVersion": MANIFEST_VERSION},
         f"{identifier}.locale.en-US.yaml": {
-            **common, "PackageLocale": "en-US", "Publisher": project["vendor"], "PackageName": project["name"],
-            "License": project["license"], "ShortDescription": project["windows_description"], "Description": project["winget_description"],
+            **common, "PackageLocale": "en-US", "Publisher": project["vendor"], "PublisherUrl": homepage,
+            "PackageName": project["name"], "PackageUrl": homepage,
+            "License": project["license"], "LicenseUrl": licence_url(project["license"]),
+            "ShortDescription": project["windows_description"], "Description": project["winget_description"],
             "Moniker": project["name"],
             "Tags": ["random", "cryptography", "batch", "errorlevel"],
             "ManifestType": "defaultLocale", "ManifestVersion": MANIFEST_VERSION},
@@ -141,6 +179,10 @@ def main(release, project_file, url, homepage=None):
         "architecture": {"64bit": {"url": download, "hash": digest}},
         "extract_dir": folder,
         "env_add_path": ".",
+        # A folder's listing names the oldest first, so the last match is taken.
+        "checkver": {"url": check_url, "regex": check_regex, "reverse": True},
+        "autoupdate": {"architecture": {"64bit": {"url": next_zip, "hash": {"url": "$baseurl/SHA256SUMS"},
+                                                  "extract_dir": f"{project['name']}-$version-win64"}}},
         "notes": "randexit.exe is on PATH itself, not behind a Scoop shim: a shim that fails exits 1, "
                  "which is also a valid number.",
     }
@@ -157,11 +199,15 @@ def main(release, project_file, url, homepage=None):
     with open(written[-1], "w", encoding="utf-8", newline="\n") as handle:
         json.dump(scoop, handle, indent=4)
         handle.write("\n")
-    # Published files are readable by all, whatever the umask they were written under.
-    for folder in (out, os.path.join(out, "winget"), os.path.join(out, "scoop")):
-        os.chmod(folder, 0o755)
+    # Published files are readable by all, whatever the umask they were written
+    # under, and carry the release's time, as its other files do.
+    epoch = source_date_epoch(project["source_dir"])
     for path in written:
         os.chmod(path, 0o644)
+        os.utime(path, (epoch, epoch))
+    for folder in (os.path.join(out, "winget"), os.path.join(out, "scoop"), out):
+        os.chmod(folder, 0o755)
+        os.utime(folder, (epoch, epoch))
     print(f"manifests: {out}: winget {', '.join(winget)}; scoop randexit.json; {name} sha256 {digest}")
 
 

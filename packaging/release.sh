@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Assembles a release from the packages the build trees made:
-#   release.sh SOURCE-DIR RELEASE-DIR DEB-TREE... [--windows WINDOWS-TREE [ZIP EXE]]
-# RELEASE-DIR gets the .deb of each DEB-TREE (one per architecture), the
-# Windows zip (ZIP, holding EXE, when given; else the one in
-# WINDOWS-TREE/packages, holding its randexit.exe), the CycloneDX bill of
-# materials randexit.cdx.json, and SHA256SUMS over the others. Every file is a
-# function of the sources, mode 0644 whatever the umask: no clock is read.
+#   release.sh SOURCE-DIR RELEASE-DIR DEB-TREE... [--windows WINDOWS-TREE [--signed ZIP EXE]]...
+# RELEASE-DIR gets the source tarball NAME-VERSION.tar.gz of SOURCE-DIR's
+# HEAD (left out, and why said, where it would not be the packages' source:
+# source_tarball.sh), the .deb of each DEB-TREE (one per architecture), the
+# zip of each WINDOWS-TREE (ZIP, holding EXE, when --signed gives them; else
+# the one in WINDOWS-TREE/packages, holding its program), the CycloneDX bill
+# of materials randexit.cdx.json, and SHA256SUMS over the others. Every file
+# is a function of the sources, mode 0644 whatever the umask, and the folder
+# 0755: no clock is read.
 set -euo pipefail
 
 source_dir=$1 release=$2
@@ -15,10 +18,19 @@ while (($# > 0)) && [[ $1 != --windows ]]; do
     deb_trees+=("$1")
     shift
 done
-windows_tree= zip= exe=
-if (($# > 0)); then
-    windows_tree=${2:?release: --windows needs the Windows tree} zip=${3:-} exe=${4:-}
-fi
+windows_trees=() zips=() exes=()
+while (($# > 0)); do
+    case $1 in
+    --windows)
+        windows_trees+=("${2:?release: --windows needs a Windows tree}") zips+=("") exes+=("")
+        shift 2 ;;
+    --signed)
+        ((${#windows_trees[@]} > 0)) || { echo "release: --signed follows the --windows tree it is for" >&2; exit 1; }
+        zips[-1]=${2:?release: --signed needs ZIP and EXE} exes[-1]=${3:?release: --signed needs ZIP and EXE}
+        shift 3 ;;
+    *) echo "release: unknown argument $1" >&2; exit 1 ;;
+    esac
+done
 ((${#deb_trees[@]} > 0)) || { echo "release: no tree to take a .deb from" >&2; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 # Debian's interpreter, which has python3-debian, not whatever python3 comes first on PATH.
@@ -32,7 +44,17 @@ epoch=$("$python" "$here/source_date_epoch.py" "$source_dir")
 
 rm -rf "$release"
 mkdir -p "$release"
+chmod 0755 "$release"
 artifacts=() sbom_args=()
+tarball=$name-$version.tar.gz
+if "$here/source_tarball.sh" "$source_dir" "$name-$version" "$release/$tarball" 2>"$release/why"; then
+    artifacts+=("$tarball")
+    sbom_args=(--source "$release/$tarball")
+else
+    (($? == 2)) || { cat "$release/why" >&2; exit 1; }
+    echo "release: $tarball left out: $(cat "$release/why")"
+fi
+rm "$release/why"
 for tree in "${deb_trees[@]}"; do
     [[ $(fact "$tree" version) == "$version" ]] ||
         { echo "release: $tree is version $(fact "$tree" version), ${deb_trees[0]} $version" >&2; exit 1; }
@@ -42,18 +64,20 @@ for tree in "${deb_trees[@]}"; do
     artifacts+=("$(basename "${debs[0]}")")
     sbom_args+=("$release/$(basename "${debs[0]}")" "$tree/project.json" "$(fact "$tree" program)")
 done
-if [[ -n $windows_tree ]]; then
-    [[ $(fact "$windows_tree" version) == "$version" ]] ||
-        { echo "release: $windows_tree is version $(fact "$windows_tree" version), ${deb_trees[0]} $version" >&2; exit 1; }
+for i in "${!windows_trees[@]}"; do
+    tree=${windows_trees[i]} zip=${zips[i]} exe=${exes[i]}
+    [[ $(fact "$tree" version) == "$version" ]] ||
+        { echo "release: $tree is version $(fact "$tree" version), ${deb_trees[0]} $version" >&2; exit 1; }
     if [[ -z $zip ]]; then
-        zip=$windows_tree/packages/$name-$version-win64.zip
-        exe=$(fact "$windows_tree" program)
+        found=("$tree"/packages/"$name-$version"-*.zip)
+        [[ ${#found[@]} == 1 && -f ${found[0]} ]] || { echo "release: want one zip in $tree/packages; make package makes it" >&2; exit 1; }
+        zip=${found[0]} exe=$(fact "$tree" program)
     fi
     [[ -f $zip ]] || { echo "release: no $zip" >&2; exit 1; }
     cp "$zip" "$release/"
     artifacts+=("$(basename "$zip")")
-    sbom_args+=("$release/$(basename "$zip")" "$windows_tree/project.json" "$exe")
-fi
+    sbom_args+=("$release/$(basename "$zip")" "$tree/project.json" "$exe")
+done
 "$python" "$here/sbom.py" "$release/randexit.cdx.json" "$epoch" "${sbom_args[@]}"
 (cd "$release" && sha256sum -- "${artifacts[@]}" randexit.cdx.json >SHA256SUMS)
 chmod 0644 "$release"/*

@@ -1,9 +1,11 @@
-"""Writes the release's CycloneDX 1.5 bill of materials: the project, each
-artifact with the program inside it, and every component the link of that
-program pulled in from other projects, with the versions this machine's
-dpkg reports. Same inputs, same bytes: no clock and no random serial number.
+"""Writes the release's CycloneDX 1.5 bill of materials: the project, the
+source tarball, each artifact with the program inside it, and every
+component the link of that program pulled in from other projects; and, as
+the tools that made it, every Debian package whose programs or files built
+the release (build_tools.py), each with the version this machine's dpkg
+reports. Same inputs, same bytes: no clock and no random serial number.
 
-  sbom.py OUTPUT EPOCH ARTIFACT PROJECT-JSON PROGRAM [ARTIFACT PROJECT-JSON PROGRAM ...]
+  sbom.py OUTPUT EPOCH [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [ARTIFACT PROJECT-JSON PROGRAM ...]
 
 PROJECT-JSON is the project.json of the build tree that made the artifact;
 PROGRAM is the program the artifact holds (a signed copy, for instance).
@@ -21,6 +23,7 @@ import urllib.parse
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import build_tools  # noqa: E402
 import linkage  # noqa: E402
 import notices  # noqa: E402
 
@@ -57,15 +60,41 @@ def distribution(release=None):
     return vendor, release.get("VERSION_CODENAME") or None
 
 
+def _purl_encode(text):
+    """A purl component percent-encoded but its letters, digits, ".-_~" and ":"."""
+    return urllib.parse.quote(text, safe=":")
+
+
+def _purl_qualifiers(qualifiers):
+    pairs = sorted(f"{key.lower()}={_purl_encode(value)}" for key, value in qualifiers.items() if value)
+    return f"?{'&'.join(pairs)}" if pairs else ""
+
+
 def deb_purl(vendor, name, version, **qualifiers):
     """The canonical package URL of a Debian package: vendor and name in lower
     case, every component percent-encoded but its letters, digits, ".-_~" and
     ":", and the qualifiers that have a value sorted."""
-    def encode(text):
-        return urllib.parse.quote(text, safe=":")
-    pairs = sorted(f"{key.lower()}={encode(value)}" for key, value in qualifiers.items() if value)
-    return f"pkg:deb/{encode(vendor.lower())}/{encode(name.lower())}@{encode(version)}" + \
-        (f"?{'&'.join(pairs)}" if pairs else "")
+    return f"pkg:deb/{_purl_encode(vendor.lower())}/{_purl_encode(name.lower())}@{_purl_encode(version)}" + \
+        _purl_qualifiers(qualifiers)
+
+
+def own_purl(name, version, file_name, arch=None):
+    """The canonical package URL of one of the project's own files: the purl
+    spec's generic type, since no distribution ships it, told apart by its
+    processor and file name."""
+    return f"pkg:generic/{_purl_encode(name.lower())}@{_purl_encode(version)}" + \
+        _purl_qualifiers({"arch": arch, "file_name": file_name})
+
+
+def tool_components(trees, source_dir, has_tarball, vendor, distro):
+    """metadata.tools.components: each Debian package that built the release, at its version."""
+    components = []
+    for name, version, arch, roles in build_tools.tools(trees, source_dir, has_tarball):
+        purl = deb_purl(vendor, name, version, arch=arch, distro=distro)
+        components.append({"type": "application", "name": name, "version": version, "purl": purl,
+                           "properties": [{"name": "randexit:debian-package", "value": f"{name} {version} {arch}"},
+                                          {"name": "randexit:built", "value": "; ".join(roles)}]})
+    return components
 
 
 # Licences that a free-form copyright file states in so many words for the
@@ -109,8 +138,11 @@ def licences(component):
 
 
 def main(output, epoch, *triples):
+    tarball = None
+    if triples[:1] == ("--source",):
+        tarball, triples = triples[1], triples[2:]
     if not triples or len(triples) % 3 != 0:
-        sys.exit("usage: sbom.py OUTPUT EPOCH ARTIFACT PROJECT-JSON PROGRAM [...]")
+        sys.exit("usage: sbom.py OUTPUT EPOCH [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [...]")
     with open(triples[1], encoding="utf-8") as handle:
         facts = json.load(handle)
     version = facts["version"]
@@ -120,24 +152,36 @@ def main(output, epoch, *triples):
     components, dependencies, linked = [], [], {}
     program_refs = []
     vendor, distro = distribution()
+    vendor = vendor or "debian"
+    if tarball is not None:
+        file_name = os.path.basename(tarball)
+        components.append({"type": "file", "bom-ref": f"file/{file_name}", "name": file_name, "version": version,
+                           "description": "the source of the release: git archive of the commit it was built from",
+                           "hashes": [{"alg": "SHA-256", "content": sha256(tarball)}],
+                           "purl": own_purl(facts["name"], version, file_name)})
+    trees = []
     for artifact, project_file, program in zip(triples[0::3], triples[1::3], triples[2::3]):
         with open(project_file, encoding="utf-8") as handle:
             tree = json.load(handle)
+        trees.append(os.path.dirname(os.path.abspath(project_file)))
         record = tree["link_record"]
         name = os.path.basename(program)
         program_ref = f"randexit/{os.path.basename(artifact)}/{name}"
         program_refs.append(program_ref)
         inside = {"type": "application", "bom-ref": program_ref, "name": name, "version": version,
                   "hashes": [{"alg": "SHA-256", "content": sha256(program)}],
+                  "purl": own_purl(facts["name"], version, name, tree["architecture"]),
                   "properties": [{"name": "randexit:architecture", "value": tree["architecture"]}]}
         components.append({"type": "file", "bom-ref": f"file/{os.path.basename(artifact)}",
                            "name": os.path.basename(artifact), "version": version,
-                           "hashes": [{"alg": "SHA-256", "content": sha256(artifact)}], "components": [inside]})
+                           "hashes": [{"alg": "SHA-256", "content": sha256(artifact)}],
+                           "purl": own_purl(facts["name"], version, os.path.basename(artifact), tree["architecture"]),
+                           "components": [inside]})
         refs = []
         for component in linkage.components(record):
             binary, binary_version, arch, summary = installed_package(component.binaries[0])
             # Package URL: the binary package the code came from, at its version.
-            ref = deb_purl(vendor or "debian", binary, binary_version, arch=arch, distro=distro)
+            ref = deb_purl(vendor, binary, binary_version, arch=arch, distro=distro)
             refs.append(ref)
             if ref in linked:
                 continue
@@ -157,9 +201,10 @@ def main(output, epoch, *triples):
         dependencies.append({"ref": program_ref, "dependsOn": sorted(refs)})
     components.extend(linked[ref] for ref in sorted(linked))
     dependencies.insert(0, {"ref": facts["name"], "dependsOn": program_refs})
+    tools = tool_components(trees, facts["source_dir"], tarball is not None, vendor, distro)
     content = {"version": 1,
                "metadata": {"timestamp": datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
-                            .strftime("%Y-%m-%dT%H:%M:%SZ"), "component": project},
+                            .strftime("%Y-%m-%dT%H:%M:%SZ"), "tools": {"components": tools}, "component": project},
                "components": components, "dependencies": dependencies}
     # A serial number that names these contents: a UUID derived from them.
     digest = hashlib.sha256(json.dumps(content, sort_keys=True).encode()).hexdigest()

@@ -6,10 +6,13 @@
 #   failed-configure-starts-afresh   without the cross tools make windows
 #       refuses; a configure that failed for lack of them poisons nothing:
 #       with the tools back, make windows gives a clean build's bytes.
-#   parallel-make-reproducible-packages   make -j4 all run package in a folder
-#       whose path holds a space, under umask 077 and another time zone,
-#       gives the same release (.deb, zip, SHA256SUMS, bill of materials) as
-#       make package in a plain copy, and the release checks out.
+#   parallel-make-reproducible-packages   make package in a clone (a copy
+#       committed to a git repository of its own) writes the source tarball;
+#       make -j4 all run package in that tarball unpacked, without .git, in a
+#       folder whose path holds a space, under umask 077 and another time
+#       zone, gives the same .debs, zip and exe, and the same release but for
+#       the tarball, which it leaves out and says why; the tarball is the
+#       same made twice under two umasks and time zones; the release checks out.
 set -u
 
 case_name=$1
@@ -65,33 +68,89 @@ failed-configure-starts-afresh)
         fail "the exe after a failed configure differs from a clean build's"
     ;;
 parallel-make-reproducible-packages)
-    first="$work/first copy"
-    copy_sources "$first"
-    copy_sources "$work/second"
+    # The clone: the sources committed, as a developer's or CI's clone holds them, at a
+    # time unlike the changelog's, so that a release dated by its commit would differ.
+    clone=$work/clone
+    copy_sources "$clone"
+    git_here() { git -C "$clone" -c user.name=randexit -c user.email=maintainers@randexit.invalid \
+        -c commit.gpgsign=false -c core.hooksPath=/dev/null "$@" >>"$work/git.log" 2>&1; }
+    git_here init -q && git_here add -A && GIT_COMMITTER_DATE=@1797600001 GIT_AUTHOR_DATE=@1797600001 git_here commit -q -m sources ||
+        fail "a clone of the sources: $(cat "$work/git.log")"
+    (umask 022 && export TZ=UTC && make -C "$clone" "${tools[@]}" package) >"$work/clone.log" 2>&1 ||
+        { tail -40 "$work/clone.log"; fail "make package in a clone"; }
+    version=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$clone/build/native/project.json")
+    tarball=$clone/build/release/randexit-$version.tar.gz
+    [[ -f $tarball ]] || fail "make package in a clone wrote no $(basename "$tarball"): $(grep 'release:' "$work/clone.log")"
+    # The tarball is a function of the commit: made again under another umask and time zone, the same bytes.
+    (umask 077 && TZ=Pacific/Auckland "$source_dir/packaging/source_tarball.sh" "$clone" "randexit-$version" "$work/again.tar.gz") ||
+        flag "source_tarball.sh a second time"
+    cmp -s "$tarball" "$work/again.tar.gz" || flag "the source tarball differs when made again under umask 077 in another time zone"
+    # The tarball unpacked where a distribution or a reviewer would: no .git, a space in the path.
+    mkdir -p "$work/from tarball"
+    tar -C "$work/from tarball" -xzf "$tarball" || fail "the tarball does not unpack"
+    first="$work/from tarball/randexit-$version"
+    [[ -f $first/CMakeLists.txt && ! -e $first/.git ]] || fail "the tarball does not hold the sources in randexit-$version/"
     (umask 077 && export TZ=Pacific/Auckland && make -C "$first" "${tools[@]}" -j4 all run package) >"$work/first.log" 2>&1 ||
-        { tail -40 "$work/first.log"; fail "make -j4 all run package in a path with a space, under umask 077"; }
+        { tail -40 "$work/first.log"; fail "make -j4 all run package in the unpacked tarball, under umask 077"; }
     well_formed "$(grep -E '^[0-9]+$' "$work/first.log" | tail -n 1)" || fail "make run printed no number"
-    (umask 022 && export TZ=UTC && make -C "$work/second" "${tools[@]}" package) >"$work/second.log" 2>&1 ||
-        { tail -40 "$work/second.log"; fail "make package"; }
+    grep -q "release: randexit-$version.tar.gz left out: .* not a" "$work/first.log" ||
+        flag "make package in the unpacked tarball did not say why it left the tarball out: $(grep 'release:' "$work/first.log")"
+    [[ ! -e $first/build/release/randexit-$version.tar.gz ]] || flag "make package in the unpacked tarball wrote a tarball"
     compared=0
-    for package in "$work/second"/build/*/packages/*.deb "$work/second"/build/*/packages/*.zip \
-        "$work/second"/build/release/*; do
-        [[ -f $package ]] || continue
-        twin=$first/${package#"$work/second/"}
-        [[ -f $twin ]] || { flag "no $(basename "$package") from the parallel build"; continue; }
-        cmp -s "$package" "$twin" || flag "$(basename "$package") differs between the two copies"
+    for package in "$clone"/build/*/packages/*.deb "$clone"/build/*/packages/*.zip "$clone"/build/windows/randexit.exe \
+        "$clone"/build/release/*; do
+        [[ -f $package && $package != "$tarball" ]] || continue
+        twin=$first/${package#"$clone/"}
+        case $(basename "$package") in
+        # They list the tarball in the clone's release, and only there.
+        SHA256SUMS | randexit.cdx.json) continue ;;
+        esac
+        [[ -f $twin ]] || { flag "no $(basename "$package") from the unpacked tarball"; continue; }
+        cmp -s "$package" "$twin" || flag "$(basename "$package") differs between the clone and the unpacked tarball"
         compared=$((compared + 1))
     done
     ((compared > 0)) || fail "no package was made"
     echo "$compared files byte-identical"
+    # Their SHA256SUMS and bills of materials are the same but for the tarball.
+    grep -v " randexit-$version.tar.gz\$" "$clone/build/release/SHA256SUMS" | grep -v ' randexit.cdx.json$' >"$work/clone.sums"
+    grep -v ' randexit.cdx.json$' "$first/build/release/SHA256SUMS" >"$work/first.sums"
+    cmp -s "$work/clone.sums" "$work/first.sums" || flag "SHA256SUMS differ in more than the tarball"
+    /usr/bin/python3 - "$clone/build/release/randexit.cdx.json" "$first/build/release/randexit.cdx.json" <<'PY' ||
+import json, sys
+def without_tarball(path):
+    bom = json.load(open(path))
+    bom.pop("serialNumber")
+    bom["components"] = [c for c in bom["components"] if not c["name"].endswith(".tar.gz")]
+    for tool in bom["metadata"]["tools"]["components"]:
+        for p in tool["properties"]:
+            if p["name"] == "randexit:built":
+                p["value"] = "; ".join(r for r in p["value"].split("; ") if "source tarball" not in r)
+    bom["metadata"]["tools"]["components"] = [t for t in bom["metadata"]["tools"]["components"]
+                                              if next(p["value"] for p in t["properties"] if p["name"] == "randexit:built")]
+    return bom
+sys.exit(0 if without_tarball(sys.argv[1]) == without_tarball(sys.argv[2]) else 1)
+PY
+        flag "the bills of materials differ in more than the tarball"
     # Made under umask 077, the release is still readable by all.
-    modes=$(find "$first/build/release" -type f ! -perm 0644 -printf '%m %P\n')
-    [[ -z $modes ]] || flag "release files not 0644 under umask 077: $modes"
-    release=$work/second/build/release
+    modes=$(find "$first/build/release" -printf '%y %m %P\n' | grep -v -e '^f 644 ' -e '^d 755 ')
+    [[ -z $modes ]] || flag "release files not 0644, or folders not 0755, under umask 077: $modes"
+    release=$clone/build/release
     (cd "$release" && sha256sum --quiet -c SHA256SUMS) || flag "sha256sum -c SHA256SUMS fails"
-    [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
+    [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.tar.gz *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
+    grep -q " randexit-$version.tar.gz\$" "$release/SHA256SUMS" || flag "SHA256SUMS does not list the source tarball"
     /usr/bin/python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
+    # A tracked file changed, or a file not yet added: the tarball is left out, and why said.
+    for change in tracked untracked; do
+        case $change in
+        tracked) printf '\n' >>"$clone/README.md" ;;
+        untracked) git -C "$clone" checkout -q -- README.md && : >"$clone/notes.txt" ;;
+        esac
+        make -C "$clone" "${tools[@]}" package >"$work/$change.log" 2>&1 || { tail -20 "$work/$change.log"; fail "make package with a $change change"; }
+        grep -q "release: randexit-$version.tar.gz left out: the work tree differs from HEAD" "$work/$change.log" ||
+            flag "a $change change: $(grep 'release:' "$work/$change.log")"
+        [[ ! -e $tarball ]] || flag "a $change change, and the tarball was still written"
+    done
     ;;
 *)
     fail "unknown case $case_name"

@@ -65,6 +65,53 @@ def licence_problems(bom):
     return problems
 
 
+# What made each kind of artifact: for each step, the Debian packages one of
+# which must be named as a tool that did it for the artifact's processor.
+TOOL_STEPS = {
+    "deb": [("compiles", r"g\+\+-\d+(-.+)?"), ("links", r"binutils(-.+)?"), ("linked into", r"musl-dev"),
+            ("headers of", r"musl-dev")],
+    "zip": [("compiles", r"clang-\d+"), ("links", r"lld-\d+"), ("compiles the resources of", r"llvm-\d+"),
+            ("linked into", r"mingw-w64-x86-64-dev"), ("headers of", r"mingw-w64-x86-64-dev")],
+}
+# The packages that packaged the release, by what they did.
+PACKAGING_TOOLS = {"deb": {"dpkg", "tar", "liblzma5", "gzip", "cmake", "ninja-build"},
+                   "zip": {"zlib1g", "cmake", "ninja-build"}, "tar.gz": {"git", "gzip"}}
+
+
+def tool_problems(bom, artifacts, has_tarball):
+    """What is wrong with metadata.tools: every package that built the
+    release is named at the version this machine's dpkg reports, with its
+    Debian purl, and each artifact's compiler, linker and libraries are among them."""
+    problems = []
+    tools = bom["metadata"].get("tools")
+    if not isinstance(tools, dict) or not tools.get("components"):
+        return ["metadata.tools names no tool in the object form (tools.components)"]
+    roles = {}
+    for tool in tools["components"]:
+        binary, version, arch = next(p["value"] for p in tool["properties"] if p["name"] == "randexit:debian-package").split()
+        installed = subprocess.run(["dpkg-query", "-W", "-f=${Version}", f"{binary}:{arch}"], capture_output=True, text=True).stdout
+        if (tool["name"], tool["version"]) != (binary, installed):
+            problems.append(f"tool {tool['name']} {tool['version']}: dpkg says {binary}:{arch} is {installed!r}")
+        if not tool.get("purl", "").startswith(f"pkg:deb/debian/{quote(binary, safe=':')}@{quote(version, safe=':')}?arch={arch}&distro="):
+            problems.append(f"tool {binary}: purl {tool.get('purl')}")
+        roles.setdefault(binary, []).extend(next(p["value"] for p in tool["properties"] if p["name"] == "randexit:built").split("; "))
+    kinds = {a["name"].rsplit(".", 1)[1] for a in artifacts} | ({"tar.gz"} if has_tarball else set())
+    for kind in kinds:
+        missing = PACKAGING_TOOLS[kind] - set(roles)
+        if missing:
+            problems.append(f"no tool {sorted(missing)} for the {kind}")
+    if "zip" in kinds and not any(re.fullmatch(r"python3\.\d+-minimal", name) for name in roles):
+        problems.append("the interpreter that wrote the zip is not a tool")
+    for artifact in artifacts:
+        program = artifact["components"][0]
+        arch = next(p["value"] for p in program["properties"] if p["name"] == "randexit:architecture")
+        for step, pattern in TOOL_STEPS[artifact["name"].rsplit(".", 1)[1]]:
+            role = f"{step} {program['name']} ({arch})"
+            if not any(re.fullmatch(pattern, name) and role in done for name, done in roles.items()):
+                problems.append(f"{artifact['name']}: no tool {pattern} {role}")
+    return problems
+
+
 def main(release):
     """The problems of the bill of materials in release, as lines to print."""
     bom = json.load(open(os.path.join(release, "randexit.cdx.json")))
@@ -83,8 +130,29 @@ def main(release):
     by_ref = {c["bom-ref"]: c for c in bom["components"]}
     depends = {d["ref"]: d["dependsOn"] for d in bom["dependencies"]}
 
-    artifacts = [c for c in bom["components"] if c["type"] == "file"]
+    version = bom["metadata"]["component"]["version"]
+    files = [c for c in bom["components"] if c["type"] == "file"]
+    artifacts = [c for c in files if not c["name"].endswith(".tar.gz")]
     check(len(artifacts) == len([n for n in os.listdir(release) if n.endswith((".deb", ".zip"))]), "not every artifact is listed")
+    # The source tarball, when the release has one, with its hash.
+    tarballs = sorted(n for n in os.listdir(release) if n.endswith(".tar.gz"))
+    listed = [c for c in files if c["name"].endswith(".tar.gz")]
+    check([c["name"] for c in listed] == tarballs, f"source tarballs listed {[c['name'] for c in listed]}, in the release {tarballs}")
+    for component in listed:
+        check(component["hashes"][0]["content"] == sha256(open(os.path.join(release, component["name"]), "rb").read()),
+              f"{component['name']}: hash is not the file's")
+        check(component.get("purl") == f"pkg:generic/randexit@{quote(version)}?file_name={quote(component['name'])}",
+              f"{component['name']}: purl {component.get('purl')}")
+    # Each of the project's own files and programs has a purl of its own, of
+    # the generic type (no distribution ships them), naming its processor and file.
+    own = [(c, a) for a in artifacts for c in (a, a["components"][0])]
+    for component, artifact in own:
+        architecture = next(p["value"] for p in artifact["components"][0]["properties"] if p["name"] == "randexit:architecture")
+        want = f"pkg:generic/randexit@{quote(version)}?arch={quote(architecture)}&file_name={quote(component['name'])}"
+        check(component.get("purl") == want, f"{component['name']} in {artifact['name']}: purl {component.get('purl')}, want {want}")
+    purls = [c.get("purl") for c, _ in own] + [c.get("purl") for c in listed]
+    check(len(set(purls)) == len(purls), f"two of the project's own components share a purl: {purls}")
+    problems.extend(tool_problems(bom, artifacts, bool(listed)))
     machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True, text=True).stdout.strip()
     for artifact in artifacts:
         name = artifact["name"]

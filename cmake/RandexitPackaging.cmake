@@ -47,7 +47,8 @@ endmacro()
 # Writes project.json: the project's facts (CMakeLists.txt), and what the
 # release tooling needs to know of this tree: the kind of package it makes
 # (PACKAGE, deb or zip) and for which processor (ARCHITECTURE, as the package
-# names it), the tool and its link record, the cmake that installs the
+# names it), the tool and its link record, the program that made the tool's
+# import libraries where it has any (Windows), the cmake that installs the
 # package's files, and why no package may be made (empty when one may).
 function(randexit_write_project_json package architecture)
     list(JOIN RANDEXIT_PACKAGE_REFUSALS "; " refusal)
@@ -60,7 +61,8 @@ function(randexit_write_project_json package architecture)
                           windows_description=RANDEXIT_WINDOWS_DESCRIPTION
                           winget_identifier=RANDEXIT_WINGET_IDENTIFIER winget_description=RANDEXIT_WINGET_DESCRIPTION
                           package=package architecture=architecture program=RANDEXIT_PROGRAM
-                          link_record=RANDEXIT_LINK_RECORD cmake=CMAKE_COMMAND source_dir=PROJECT_SOURCE_DIR
+                          link_record=RANDEXIT_LINK_RECORD import_librarian=RANDEXIT_DLLTOOL
+                          cmake=CMAKE_COMMAND source_dir=PROJECT_SOURCE_DIR
                           refusal=refusal)
         string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 key)

@@ -123,7 +123,17 @@ def tree_inputs(build, source_dir):
             add(found if os.sep in found else program_path(found), f"links {program}")
     for path, _ in linkage.linked_inputs(record).items():
         add(path, f"linked into {program}")
+    # Import libraries the tree made itself at configure time, by the program
+    # project.json names; the link reads them by paths in the tree.
+    if any(path.endswith(".lib") for path in _tree_libraries(record)):
+        add(project.get("import_librarian"), f"makes the import libraries of {program}")
     return project, inputs
+
+
+def _tree_libraries(record):
+    """The libraries of the tree's own that lld's verbose log says the link read."""
+    with open(record, encoding="utf-8", errors="replace") as lines:
+        return [m.group(1) for m in (re.match(r"^ld\.lld: Reading ([^/\s]\S*\.(?:lib|a))$", l.rstrip("\n")) for l in lines) if m]
 
 
 def packaging_inputs(project):

@@ -71,7 +71,7 @@ TOOL_STEPS = {
     "deb": [("compiles", r"g\+\+-\d+(-.+)?"), ("links", r"binutils(-.+)?"), ("linked into", r"musl-dev"),
             ("headers of", r"musl-dev")],
     "zip": [("compiles", r"clang-\d+"), ("links", r"lld-\d+"), ("compiles the resources of", r"llvm-\d+"),
-            ("linked into", r"mingw-w64-x86-64-dev"), ("headers of", r"mingw-w64-x86-64-dev")],
+            ("makes the import libraries of", r"llvm-\d+"), ("headers of", r"mingw-w64-(x86-64-dev|common)")],
 }
 # The packages that packaged the release, by what they did.
 PACKAGING_TOOLS = {"deb": {"dpkg", "tar", "liblzma5", "gzip", "cmake", "ninja-build"},

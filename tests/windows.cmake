@@ -49,30 +49,69 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     # flat list, so each value must be a single word.
     gtest_discover_tests(randexit_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600
                          PROPERTIES FIXTURES_REQUIRED wine LABELS unit)
+    # Import libraries of the system DLLs for the test programs built as the
+    # tool is, from the tests' own lists of what they import (windows/imports).
+    foreach(dll IN ITEMS kernel32 msvcrt advapi32 version)
+        set(definitions "${CMAKE_CURRENT_SOURCE_DIR}/windows/imports/${dll}.def")
+        set(imports_${dll} "${CMAKE_CURRENT_BINARY_DIR}/imports/${dll}.lib")
+        file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/imports")
+        execute_process(COMMAND "${RANDEXIT_DLLTOOL}" -m ${RANDEXIT_DLLTOOL_MACHINE} -d "${definitions}"
+                                -l "${imports_${dll}}" RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "llvm-dlltool could not make ${imports_${dll}} from ${definitions}")
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${definitions}")
+    endforeach()
+    # Adds a test program built as the tool is, for either processor: our
+    # entry point (ProgramMain, or wmain through windows/wmain_start.cpp),
+    # constructor runner and runtime objects, C or C++ without the C++
+    # runtime, and the system DLLs through the import libraries above alone.
+    # HARDENED builds it as the tool is hardened, for a program that stands for
+    # the tool; the others are plain programs.
+    #   add_windows_test_program(NAME [HARDENED] SOURCES... IMPORTS dll...)
+    function(add_windows_test_program name)
+        cmake_parse_arguments(PARSE_ARGV 1 program "HARDENED" "" "SOURCES;IMPORTS")
+        add_executable(${name} ${program_SOURCES})
+        set(libraries "")
+        foreach(dll IN LISTS program_IMPORTS)
+            list(APPEND libraries "${imports_${dll}}")
+        endforeach()
+        target_link_libraries(${name} PRIVATE randexit_windows_runtime randexit_windows_start
+                                              randexit_windows_constructors randexit_tool_flags randexit_warnings
+                                              ${libraries})
+        if(program_HARDENED)
+            target_link_libraries(${name} PRIVATE randexit_hardening)
+        endif()
+        target_link_options(${name} PRIVATE -nostdlib)
+        # msvcrt's printf, not MinGW-w64's, which lives in its runtime and
+        # which clang's C++ mode (_GNU_SOURCE) picks. stdio.h is read first,
+        # while the switch is off: on x86-64 windows.h brings in libstdc++'s
+        # stdlib.h (through immintrin.h), which turns it on for what follows.
+        target_compile_definitions(${name} PRIVATE __USE_MINGW_ANSI_STDIO=0)
+        target_compile_options(${name} PRIVATE -include stdio.h)
+    endfunction()
+
     # Helpers, hardened as the tool is, so that what they show holds for it:
     # a program that ends abnormally in the way it is asked to, and one that
     # reports its stack guard; both start as the tool does, and the second runs
     # its constructors as the tool does too.
-    add_executable(abnormal_end windows/abnormal_end_probe.cpp)
+    add_executable(abnormal_end windows/abnormal_end_probe.cpp windows/abnormal_end_cxx_runtime.cpp)
     # std::terminate pulls in libstdc++'s exception support, which needs
     # winpthread; libstdc++ has a constructor of its own, not a valid target
     # of the guard, so MinGW-w64's runner runs it (src/windows/constructors.cpp).
-    target_link_libraries(abnormal_end PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening randexit_warnings
-                                               pthread)
+    target_link_libraries(abnormal_end PRIVATE randexit_windows_runtime randexit_windows_start randexit_hardening
+                                               randexit_warnings pthread)
     # The DLL that abnormal_end loads from its own folder, which leaves a marker
     # when an end runs DLL detach code; it imports KERNEL32 alone.
     add_library(detach_marker SHARED windows/detach_marker_dll.c)
     set_target_properties(detach_marker PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     target_link_options(detach_marker PRIVATE -nostdlib -Wl,--entry=DllMain)
-    target_link_libraries(detach_marker PRIVATE kernel32)
+    target_link_libraries(detach_marker PRIVATE "${imports_kernel32}")
     add_dependencies(abnormal_end detach_marker)
-    add_executable(stack_guard windows/stack_guard_probe.cpp)
-    target_link_libraries(stack_guard PRIVATE randexit_windows_runtime randexit_windows_start
-                                              randexit_windows_constructors randexit_hardening randexit_warnings)
+    add_windows_test_program(stack_guard HARDENED SOURCES windows/stack_guard_probe.cpp IMPORTS kernel32 msvcrt)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
-    add_executable(version_probe windows/version_probe.cpp)
-    target_link_libraries(version_probe PRIVATE randexit_windows_runtime randexit_hardening randexit_warnings version pthread)
-    target_link_options(version_probe PRIVATE -municode)
+    add_windows_test_program(version_probe HARDENED SOURCES windows/version_probe.cpp windows/wmain_start.cpp
+                             IMPORTS kernel32 msvcrt version)
 
     # A rogue DLL of each name that randexit.exe must never load from its own
     # folder, and a naive program that does load it from there: the control
@@ -84,16 +123,14 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
             OUTPUT_NAME ${name} PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/rogue"
             RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/rogue")
         target_link_options(rogue_${name} PRIVATE -nostdlib -Wl,--entry=DllMain)
-        target_link_libraries(rogue_${name} PRIVATE kernel32)
+        target_link_libraries(rogue_${name} PRIVATE "${imports_kernel32}")
         target_compile_definitions(rogue_${name} PRIVATE "ROGUE_MARKER=L\"${name}.dll.ran\"")
     endforeach()
-    add_executable(plant_control windows/plant_control.cpp)
-    target_link_libraries(plant_control PRIVATE advapi32)
-    target_link_options(plant_control PRIVATE -municode)
+    add_windows_test_program(plant_control SOURCES windows/plant_control.cpp windows/wmain_start.cpp
+                             IMPORTS kernel32 msvcrt advapi32)
 
     # Holds a file open with share mode 0, as another program may hold randexit.exe.
-    add_executable(hold_locked windows/hold_locked.c)
-    target_link_options(hold_locked PRIVATE -municode)
+    add_windows_test_program(hold_locked SOURCES windows/hold_locked.c windows/wmain_start.cpp IMPORTS kernel32 msvcrt)
 
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
     foreach(case IN ITEMS errorlevel-carries-numbers ignores-arguments provider-disabled readme-examples

@@ -38,6 +38,12 @@ CROSS = $(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),,$(arch)))
 # Why the Windows suite cannot run here, or nothing when it can.
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
+# Why the Windows ARM64 suite cannot run here, or nothing when it can: its
+# build's tools, and what cmake/wine-arm64-setup.sh needs to run arm64 Wine.
+WINDOWS_ARM64_TESTS_MISSING = $(eval WINDOWS_ARM64_TESTS_MISSING := $(strip \
+	$(shell $(CMAKE) -P cmake/clang-mingw-w64-aarch64.cmake 2>&1) \
+	$(if $(shell command -v qemu-aarch64-static),,qemu-aarch64-static (Debian package qemu-user-static) is not installed.) \
+	$(if $(filter arm64,$(shell dpkg --print-foreign-architectures 2>/dev/null)),,arm64 is not a foreign architecture of dpkg.)))$(WINDOWS_ARM64_TESTS_MISSING)
 # Why the Windows tree cannot be linted here, or nothing when it can.
 LINT_WINDOWS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.))
@@ -74,7 +80,7 @@ RELEASE = build/release
 RELEASE_URL_WORD = $(call quote,$(value RELEASE_URL))
 HOMEPAGE_WORD = $(if $(value HOMEPAGE),$(call quote,$(value HOMEPAGE)))
 
-.PHONY: help all run test test-native test-windows test-dynamic test-arm64 test-armhf check-release windows \
+.PHONY: help all run test test-native test-windows test-windows-arm64 test-dynamic test-arm64 test-armhf check-release windows \
 	windows-tools dynamic arm64 armhf sanitize lint bench package sign manifests clean
 
 help:
@@ -82,7 +88,7 @@ help:
 	@echo "make run            build the native tool and run it once: the last line is the number"
 	@echo "make test           the native suite, then the Windows suite under Wine and the arm64 and armhf"
 	@echo "                    suites under qemu-user, each where its cross tools are here"
-	@echo "make test-native, test-windows, test-arm64, test-armhf"
+	@echo "make test-native, test-windows, test-windows-arm64, test-arm64, test-armhf"
 	@echo "                    one of those suites"
 	@echo "make windows        cross-build randexit.exe and its tests (build/windows); windows-tools says"
 	@echo "                    whether its tools are here"
@@ -139,9 +145,11 @@ arm64 armhf:
 # cannot run is said first, so that CTest's summaries still close.
 test:
 	@$(if $(WINDOWS_TESTS_MISSING),echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)")
+	@$(if $(WINDOWS_ARM64_TESTS_MISSING),echo "Windows ARM64 tests skipped: $(WINDOWS_ARM64_TESTS_MISSING)")
 	@$(foreach arch,$(filter-out $(CROSS),arm64 armhf),echo "$(arch) tests skipped: $(MISSING_$(arch))";) true
 	$(MAKE) $(SUBMAKE_ARGS) test-native
 	$(if $(WINDOWS_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows)
+	$(if $(WINDOWS_ARM64_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows-arm64)
 	$(foreach arch,$(CROSS),$(MAKE) $(SUBMAKE_ARGS) test-$(arch) &&) true
 
 test-native: all
@@ -149,6 +157,9 @@ test-native: all
 
 test-windows: windows
 	$(CTEST) --preset windows
+
+test-windows-arm64: windows-arm64
+	$(CTEST) --preset windows-arm64
 
 test-dynamic: dynamic
 	$(CTEST) --preset dynamic

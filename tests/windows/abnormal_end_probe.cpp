@@ -7,12 +7,12 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <cwchar>
-#include <exception>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include "abnormal_end.h"
+#include "abnormal_end_cxx_runtime.h"
 #include "process_start.h"
 
 // msvcrt's runtime-error exit, which no header declares.
@@ -22,42 +22,23 @@ namespace {
 
 // Writes count bytes into a buffer of eight; count comes from the caller at
 // run time, so the compiler cannot see the overrun coming.
-__attribute__((noinline)) void Overrun(const char *source, std::size_t count)
+__attribute__((noinline)) void Overrun(const char *source, size_t count)
 {
     char buffer[8];
-    std::memcpy(buffer, source, count);
+    memcpy(buffer, source, count);
     // The buffer escapes, so the compiler must really write all of it.
     __asm__ volatile("" : : "r"(buffer) : "memory");
 }
-
-struct Base;
-void CallVirtual(Base *base);
-
-// Calls its pure virtual function while it is being constructed.
-struct Base {
-    Base() { CallVirtual(this); }
-    virtual ~Base() = default;
-    Base(const Base &) = delete;
-    Base &operator=(const Base &) = delete;
-    virtual void Run() = 0;
-};
-
-// The undefined call is the point: it is how a pure virtual call happens.
-__attribute__((noinline)) void CallVirtual(Base *base) { base->Run(); }  // NOLINT(clang-analyzer-cplusplus.PureVirtualCall)
-
-struct Derived : Base {
-    void Run() override {}
-};
 
 // The last word of the command line, which the start-up does not split: the
 // probe takes one argument, a word without spaces or quotes.
 const wchar_t *LastWord(wchar_t *line)
 {
-    std::size_t end = std::wcslen(line);
+    size_t end = wcslen(line);
     while (end > 0 && line[end - 1] == L' ') {
         line[--end] = L'\0';
     }
-    std::size_t start = end;
+    size_t start = end;
     while (start > 0 && line[start - 1] != L' ') {
         --start;
     }
@@ -76,7 +57,7 @@ bool LoadDetachMarker()
     while (length > 0 && path[length - 1] != L'\\') {
         --length;
     }
-    std::wcscpy(path + length, L"detach_marker.dll");
+    wcscpy(path + length, L"detach_marker.dll");
     return LoadLibraryExW(path, nullptr, 0) != nullptr;
 }
 
@@ -88,35 +69,32 @@ int ProgramMain()
         return 2;
     }
     const wchar_t *how = LastWord(GetCommandLineW());
-    if (std::wcscmp(how, L"stack-overrun") == 0) {
+    if (wcscmp(how, L"stack-overrun") == 0) {
         static const char kFill[64] = "overrun overrun overrun overrun overrun overrun overrun overrun";
-        Overrun(kFill, 35 + std::wcslen(how));  // 48 bytes
-    } else if (std::wcscmp(how, L"abort") == 0) {
-        std::abort();
-    } else if (std::wcscmp(how, L"terminate") == 0) {
-        std::terminate();
-    } else if (std::wcscmp(how, L"pure-virtual-call") == 0) {
-        const Derived derived;
-        (void)derived;
-    } else if (std::wcscmp(how, L"access-violation") == 0) {
+        Overrun(kFill, 35 + wcslen(how));  // 48 bytes
+    } else if (wcscmp(how, L"abort") == 0) {
+        abort();
+    } else if (wcscmp(how, L"access-violation") == 0) {
         volatile int *nowhere = nullptr;
         *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the access violation asked for
-    } else if (std::wcscmp(how, L"illegal-instruction") == 0) {
+    } else if (wcscmp(how, L"illegal-instruction") == 0) {
         __builtin_trap();
-    } else if (std::wcscmp(how, L"integer-overflow") == 0) {
+    } else if (wcscmp(how, L"integer-overflow") == 0) {
         RaiseException(STATUS_INTEGER_OVERFLOW, 0, 0, nullptr);
-    } else if (std::wcscmp(how, L"datatype-misalignment") == 0) {
+    } else if (wcscmp(how, L"datatype-misalignment") == 0) {
         RaiseException(STATUS_DATATYPE_MISALIGNMENT, 0, 0, nullptr);
-    } else if (std::wcscmp(how, L"array-bounds-exceeded") == 0) {
+    } else if (wcscmp(how, L"array-bounds-exceeded") == 0) {
         RaiseException(STATUS_ARRAY_BOUNDS_EXCEEDED, 0, 0, nullptr);
-    } else if (std::wcscmp(how, L"float-stack-check") == 0) {
+    } else if (wcscmp(how, L"float-stack-check") == 0) {
         RaiseException(STATUS_FLOAT_STACK_CHECK, 0, 0, nullptr);
-    } else if (std::wcscmp(how, L"invalid-handle") == 0) {
+    } else if (wcscmp(how, L"invalid-handle") == 0) {
         RaiseException(STATUS_INVALID_HANDLE, 0, 0, nullptr);
-    } else if (std::wcscmp(how, L"amsg-exit") == 0) {
+    } else if (wcscmp(how, L"amsg-exit") == 0) {
         _amsg_exit(31);  // the code MinGW-w64's start-up gives when it is entered twice
-    } else if (std::wcscmp(how, L"terminate-without-fast-fail") == 0) {
+    } else if (wcscmp(how, L"terminate-without-fast-fail") == 0) {
         TerminateAbnormally();  // the way Windows 7, which has no fast fail, is ended
+    } else {
+        EndThroughCxxRuntime(how);  // terminate, pure-virtual-call
     }
     return 0;  // Reached only when nothing above ended the process.
 }

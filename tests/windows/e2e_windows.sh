@@ -27,7 +27,7 @@ check_draws() {
     # The composition draws as if from 2^23.2 equally likely values (the sum
     # of the squares of its probabilities is 1.03e-7), so at least 90%
     # distinct fails by chance with odds near 1e-11 for 10 draws (two
-    # repeats) and below 1e-30 for 100.
+    # repeats), near 1e-15 for 20 (three) and below 1e-30 for 100.
     ((${#seen[@]} * 10 >= count * 9)) || fail "only ${#seen[@]} distinct numbers in $count runs"
     [[ ! -s $work/stdout.txt ]] || fail "wrote to standard output: $(head -c 200 "$work/stdout.txt")"
     [[ ! -s $work/stderr.txt ]] || fail "wrote to standard error: $(head -c 200 "$work/stderr.txt")"
@@ -40,6 +40,10 @@ throwaway_prefix() {
     cp -a "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices" "$work/prefix/"
     ln -s "$(realpath "$prefix/drive_c")" "$work/prefix/drive_c"
     touch "$work/prefix/.ready"
+    # cmake/wine-arm64-run.sh runs the Wine found beside its prefix.
+    if [[ -e $(dirname "$prefix")/sysroot ]]; then
+        ln -s "$(realpath "$(dirname "$prefix")/sysroot")" "$work/sysroot"
+    fi
     prefix=$work/prefix
     trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 }
@@ -49,9 +53,11 @@ throwaway_prefix() {
 exe_w=$(windows_path "$exe")
 case $case_name in
 errorlevel-carries-numbers)
-    batch "$(windows_path "$wine_batch_dir/draws.bat")" "$exe_w" 100 \
+    # errorlevel-carries-numbers COUNT: COUNT draws in a row.
+    count=$1
+    batch "$(windows_path "$wine_batch_dir/draws.bat")" "$exe_w" "$count" \
         "$(windows_path "$work/stdout.txt")" "$(windows_path "$work/stderr.txt")"
-    check_draws 100
+    check_draws "$count"
     ;;
 ignores-arguments)
     batch "$(windows_path "$wine_batch_dir/draws.bat")" "$exe_w" 10 \
@@ -247,13 +253,14 @@ examples-planted-errorlevel)
     done
     ;;
 abnormal-end)
-    # abnormal-end PROBE HOW MARKER-DLL: the probe ends the way HOW names; the
-    # status must be negative, and is the one Windows gives that end. Each
+    # abnormal-end PROBE HOW MARKER-DLL PROCESSOR: the probe ends the way HOW
+    # names; the status must be negative, and is the one Windows gives that
+    # end on PROCESSOR (x86_64, aarch64). Each
     # such end is at once: the probe's copy of MARKER-DLL, which leaves a
     # marker when a process ends by ExitProcess and detaches it, must leave
     # none, since detach code would run on a stack that may be smashed. The
     # control, normal-end, ends by ExitProcess with 0 and must leave it.
-    probe=$1 how=$2 marker_dll=$3
+    probe=$1 how=$2 marker_dll=$3 processor=$4
     declare -A want=(
         [normal-end]=0                      # the control: returns, so ends by ExitProcess
         [stack-overrun]=-1073740791         # STATUS_STACK_BUFFER_OVERRUN, from the stack protector
@@ -263,7 +270,7 @@ abnormal-end)
         [amsg-exit]=-1073740791             # the same, from our _amsg_exit(); msvcrt's own is 255
         [terminate-without-fast-fail]=-1073740791   # the same, by TerminateProcess, as on Windows 7
         [access-violation]=-1073741819      # STATUS_ACCESS_VIOLATION
-        [illegal-instruction]=-1073741795   # STATUS_ILLEGAL_INSTRUCTION
+        [illegal-instruction]=-1073741795   # STATUS_ILLEGAL_INSTRUCTION: the compiler's trap, ud2
         # Raised and never handled: MinGW-w64's console start-up resumes
         # these five, and the probe would go on to return 0.
         [integer-overflow]=-1073741675      # STATUS_INTEGER_OVERFLOW
@@ -272,6 +279,9 @@ abnormal-end)
         [float-stack-check]=-1073741678     # STATUS_FLOAT_STACK_CHECK
         [invalid-handle]=-1073741816        # STATUS_INVALID_HANDLE
     )
+    # Processor: on ARM64 the compiler's trap is brk #1, a breakpoint, which
+    # Wine ends with STATUS_BREAKPOINT.
+    [[ $processor == aarch64 ]] && want[illegal-instruction]=-2147483645
     [[ -n ${want[$how]:-} ]] || fail "unknown way to end: $how"
     if [[ $how == invalid-handle ]]; then
         # Wine starts its debugger for an exception that nothing handles, as
@@ -299,11 +309,11 @@ abnormal-end)
     fi
     ;;
 stack-guard-differs-per-run)
-    # stack-guard-differs-per-run PROBE: the guard of a program hardened like
-    # the tool, and the fallback mixing alone, in two runs: each differs from
-    # run to run and from the compiled-in default. Equal values by chance have
-    # odds of 2^-64 for each comparison.
-    probe=$1
+    # stack-guard-differs-per-run PROBE PROCESSOR: the guard of a program
+    # hardened like the tool, and the fallback mixing alone, in two runs: each
+    # differs from run to run and from the compiled-in default. Equal values
+    # by chance have odds of 2^-64 for each comparison.
+    probe=$1 processor=$2
     for run in 1 2; do
         "$wine_run" "$prefix" "$probe" >"$work/guard.$run" 2>"$work/guard.err" || fail "run $run: $(cat "$work/guard.err")"
         tr -d '\r' <"$work/guard.$run" >"$work/guard.$run.txt"
@@ -325,9 +335,14 @@ stack-guard-differs-per-run)
     # mixing sets them. All clear in both runs has odds of 2^-32.
     [[ $(value guard 1) != 0000* || $(value guard 2) != 0000* ]] ||
         fail "the guard's bits above bit 47 are clear in both runs: $(value guard 1), $(value guard 2)"
-    # The processor's part: non-zero where it has RDRAND or RDSEED (zero by
-    # chance has odds of 2^-64 a run).
-    if grep -qE '^flags\s*:.*\b(rdrand|rdseed)\b' /proc/cpuinfo 2>/dev/null; then
+    # The processor's part: non-zero on an x86-64 that has RDRAND or RDSEED
+    # (zero by chance has odds of 2^-64 a run); none on ARM64.
+    if [[ $processor == aarch64 ]]; then
+        for run in 1 2; do
+            [[ $(value hardware $run) == 0000000000000000 ]] ||
+                fail "run $run: an input from the hardware on ARM64, which gives none: '$(value hardware $run)'"
+        done
+    elif grep -qE '^flags\s*:.*\b(rdrand|rdseed)\b' /proc/cpuinfo 2>/dev/null; then
         for run in 1 2; do
             hardware=$(value hardware $run)
             [[ -n $hardware && $hardware != 0000000000000000 ]] ||
@@ -366,19 +381,25 @@ external-manifest)
     dir=$work/manifest
     mkdir -p "$dir"
     cp "$exe" "$rogue" "$dir/"
-    "$python" - "$exe" "$dir/control.exe" <<'PY' || fail "cannot make the control"
-import sys, pefile
+    # Makes the control, and prints the processor that the exe's own manifest
+    # names, which the external manifests name too.
+    "$python" - "$exe" "$dir/control.exe" >"$work/processor" <<'PY' || fail "cannot make the control"
+import re, sys, pefile
 pe = pefile.PE(sys.argv[1])
 manifests = [e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]]
 assert len(manifests) == 1, "not one manifest resource"
+data = manifests[0].directory.entries[0].directory.entries[0].data.struct
+text = pe.get_data(data.OffsetToData, data.Size).decode("utf-8")
+print(re.search(r'<assemblyIdentity[^>]*processorArchitecture="([^"]+)"', text).group(1))
 manifests[0].struct.Name = 25  # a resource type that no loader reads
 pe.write(sys.argv[2])
 PY
+    processor=$(cat "$work/processor")
     for program in control randexit; do
         cat >"$dir/$program.exe.manifest" <<EOF
 <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
-  <assemblyIdentity type="win32" name="$program" version="1.0.0.0" processorArchitecture="amd64"/>
+  <assemblyIdentity type="win32" name="$program" version="1.0.0.0" processorArchitecture="$processor"/>
   <file name="$name.dll"/>
 </assembly>
 EOF

@@ -19,7 +19,7 @@ int wmain(int argument_count, wchar_t *arguments[])
         return 1;
     }
     printf("locked\n");
-    fflush(stdout);
+    fflush(NULL);
     const long tenths = 10 * wcstol(arguments[3], NULL, 10);
     for (long waited = 0; waited < tenths; ++waited) {
         if (GetFileAttributesW(arguments[2]) != INVALID_FILE_ATTRIBUTES) {

@@ -9,14 +9,14 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <cwchar>
+#include <wchar.h>
 
-int wmain(int argument_count, wchar_t *arguments[])
+extern "C" int wmain(int argument_count, wchar_t *arguments[])
 {
-    if (argument_count == 3 && std::wcscmp(arguments[1], L"load") == 0) {
+    if (argument_count == 3 && wcscmp(arguments[1], L"load") == 0) {
         return LoadLibraryW(arguments[2]) != nullptr ? 0 : 1;
     }
-    if (argument_count == 2 && std::wcscmp(arguments[1], L"cryptoapi") == 0) {
+    if (argument_count == 2 && wcscmp(arguments[1], L"cryptoapi") == 0) {
         HCRYPTPROV context = 0;
         if (!CryptAcquireContextW(&context, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {
             return 1;

@@ -6,15 +6,15 @@
 
 #include <windows.h>
 
-#include <cinttypes>
-#include <cstdint>
-#include <cstdio>
+#include <inttypes.h>
+#include <stdint.h>
+#include <stdio.h>
 
 #include "process_start.h"
 #include "stack_protector.h"
 
 // The compiler's name for the guard.
-extern "C" std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -25,12 +25,12 @@ const DWORD kConstructedIn = GetCurrentProcessId();
 
 int ProgramMain()
 {
-    std::printf("guard %016" PRIxPTR "\n", __stack_chk_guard);
+    printf("guard %016" PRIxPTR "\n", __stack_chk_guard);
     const StackGuardInputs inputs = GatherStackGuardInputs(kDefaultStackGuard);
-    std::printf("mixed %016" PRIxPTR "\n", MixStackGuard(inputs));
-    std::printf("hardware %016" PRIx64 "\n", inputs.hardware);
-    std::printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
-    std::printf("constructors %s\n", kConstructedIn == GetCurrentProcessId() ? "ran" : "did not run");
+    printf("mixed %016" PRIxPTR "\n", MixStackGuard(inputs));
+    printf("hardware %016" PRIx64 "\n", inputs.hardware);
+    printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
+    printf("constructors %s\n", kConstructedIn == GetCurrentProcessId() ? "ran" : "did not run");
     // No exit() runs to flush standard output.
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return fflush(nullptr) == 0 ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The Windows suite's Wine, set up once for all its tests and taken down after
-# them (a CTest fixture): wine_server.sh start|stop WINE-RUN PREFIX
-#   start  makes the prefix if it is new, starts a persistent wineserver and
+# them (a CTest fixture): wine_server.sh start|stop WINE-RUN PREFIX [SHARED-PREFIX]
+#   start  makes the prefix if it is new, or afresh as a copy of SHARED-PREFIX,
+#          the prefix made once per machine (cmake/wine-arm64-setup.sh), so
+#          that each suite has a wineserver and a registry of its own; starts
+#          a persistent wineserver and
 #          Wine's own system processes (services, winedevice, explorer), all
 #          with their standard streams on /dev/null: a process that inherits a
 #          test's output pipe keeps CTest waiting on that test until it ends;
@@ -11,10 +14,22 @@ set -u
 action=$1
 wine_run=$2
 prefix=$3
+shared_prefix=${4:-}
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 
 case $action in
 start)
+    if [[ -n $shared_prefix ]]; then
+        # The copy's server, should a suite that was cut short have left one.
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+        rm -rf "$prefix"
+        mkdir -p "$(dirname "$prefix")"
+        cp -a --reflink=auto "$shared_prefix" "$prefix" ||
+            { echo "FAIL: cannot copy $shared_prefix to $prefix" >&2; exit 1; }
+        # cmake/wine-arm64-run.sh runs the Wine found beside its prefix.
+        ln -sfn "$(realpath "$(dirname "$shared_prefix")/sysroot")" "$(dirname "$prefix")/sysroot"
+    fi
     # wine-run.sh makes the prefix on first use.
     : >"$prefix.start.log"
     if [[ ! -f $prefix/.ready ]]; then

@@ -59,10 +59,13 @@ bool MayRetry(int &retries_left)
 // else planted at the path (a regular file, a pipe, a tty, /dev/zero), since
 // a character device that answers RNDGETENTCNT could still be a file system
 // in user space, or an ioctl forged by a seccomp filter, but its device
-// number cannot be forged.
+// number cannot be forged. The open does not block: a FIFO or a serial line
+// planted there would wait for a writer or a carrier, and the kernel's
+// random devices never block it (nor a read of /dev/urandom; /dev/random is
+// only polled).
 int OpenKernelDevice(const char *path, unsigned minor_number, unsigned other_minor_number)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return -1;
     }
@@ -82,11 +85,14 @@ int OpenKernelDevice(const char *path, unsigned minor_number, unsigned other_min
     return fd;
 }
 
-// Waits, with no time limit, until /dev/random polls readable, which it does
-// once the kernel's pool has been seeded: before getrandom (Linux 3.17)
-// /dev/urandom gave unseeded output early in boot. It is the wait getrandom
-// itself makes, and returns at once on a seeded system. Returns 1, or 0 with
-// errno saying why.
+// Waits, with no time limit, until /dev/random polls readable, as libsodium
+// does before its first read of /dev/urandom, which before getrandom (Linux
+// 3.17) gave unseeded output early in boot. Since Linux 5.6 /dev/random polls
+// readable once the pool is seeded, the wait getrandom itself makes; before
+// 5.6, and so on every kernel without getrandom, it polls readable while the
+// kernel's entropy estimate is above its wake-up threshold, which a seeded
+// pool is but for a moment of heavy draining. Returns 1, or 0 with errno
+// saying why.
 int WaitUntilPoolSeeded(int &retries_left)
 {
     // /dev/zero polls readable too, so the wait counts only on the real device.

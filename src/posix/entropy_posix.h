@@ -13,6 +13,7 @@ int ReadKernelEntropy(unsigned char *buffer, std::size_t length);
 // that is not the kernel's random device: a character device that answers
 // RNDGETENTCNT and whose number is 1:9 (/dev/urandom) or 1:8 (/dev/random).
 // Before the first read it waits until /dev/random, checked the same way as
-// 1:8, polls readable, that is until the kernel's pool is seeded; this wait
-// has no time limit. Returns 1, or 0 with errno saying why.
+// 1:8, polls readable, which it does once the kernel's pool is seeded (before
+// Linux 5.6: while the kernel's entropy estimate is above its wake-up
+// threshold); this wait has no time limit. Returns 1, or 0 with errno saying why.
 int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length);

@@ -105,7 +105,7 @@ enosys-on-every-getrandom)
     expect_number
     ;;
 fallback-delivers-chosen-bytes)
-    # getentropy fails as it does without getrandom (ENOSYS) or under a
+    # getrandom fails as it does without the call (ENOSYS) or under a
     # seccomp filter that denies it (EPERM); the fallback's reads get chosen
     # bytes in chosen chunks, and each must land after the one before.
     #   error  bytes (hex)       chunks           number
@@ -138,7 +138,7 @@ fallback-device-ends)
     [[ $err =~ (I/O|Input/output)\ error ]] || fail "message does not say why: $err"
     ;;
 other-getrandom-errors-fail)
-    # Any other failure of getentropy is final: no fallback, no number.
+    # Any other failure of getrandom is final: no fallback, no number.
     for error in EIO EFAULT ENOMEM; do
         injected getrandom="$error"
         grep -q "^getrandom .* returned=-$error$" "$work/log" || fail "$error did not reach the tool: $(cat "$work/log")"
@@ -296,8 +296,10 @@ TABLE
     ;;
 not-a-generator-at-dev-urandom)
     # In a mount namespace of its own, something that is not the kernel's
-    # generator is bound over /dev/urandom and getrandom is made to fail: the
-    # fallback must refuse each, with no number.
+    # generator is bound over /dev/urandom, or over /dev/random, which the
+    # fallback waits on, and getrandom is made to fail: the fallback must
+    # refuse each at once, with no number. A FIFO with no writer and a
+    # terminal would block an open that waits for them.
     command -v unshare >/dev/null || skip "unshare is not installed"
     unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
     head -c 4096 /dev/urandom >"$work/regular"
@@ -312,21 +314,28 @@ not-a-generator-at-dev-urandom)
     done
     terminal=$(cat "$work/terminal")
     [[ -c $terminal ]] || fail "no pseudo-terminal to plant: '$terminal'"
-    for planted in "$work/regular" /dev/zero /dev/null "$terminal" "$work/fifo"; do
-        # A FIFO's open waits for a writer; this one writes random bytes.
-        writer=
-        if [[ $planted == "$work/fifo" ]]; then
-            head -c 4096 /dev/urandom >"$planted" 2>/dev/null &
-            writer=$!
-        fi
-        run unshare -m bash -c 'mount --bind "$1" /dev/urandom && shift && exec "$@"' _ "$planted" \
+    # /dev/urandom at /dev/random's path is the kernel's, but 1:9, which
+    # polls readable whether or not the pool is seeded.
+    #   at            planted
+    while read -r at planted; do
+        [[ $planted == regular || $planted == fifo ]] && planted=$work/$planted
+        run unshare -m bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' _ "$planted" "$at" \
             timeout 30 strace -f -qq -o "$work/trace" -e trace=getrandom,open,openat -e inject=getrandom:error=ENOSYS \
             "$binary"
-        grep -qE 'open(at)?\(.*"/dev/urandom".* = [0-9]+$' "$work/trace" || fail "$planted: fallback not reached: $(cat "$work/trace")"
-        [[ -n $writer ]] && kill "$writer" 2>/dev/null
+        grep -qE "open(at)?\\(.*\"$at\".* = [0-9]+\$" "$work/trace" ||
+            fail "$planted at $at: not opened: $(cat "$work/trace")"
         expect_clean_failure
-        [[ $err =~ No\ such\ device ]] || fail "$planted: message does not say why: $err"
-    done
+        [[ $err =~ No\ such\ device ]] || fail "$planted at $at: message does not say why: $err"
+    done <<TABLE
+/dev/urandom  regular
+/dev/urandom  /dev/zero
+/dev/urandom  /dev/null
+/dev/urandom  $terminal
+/dev/urandom  fifo
+/dev/random   regular
+/dev/random   fifo
+/dev/random   /dev/urandom
+TABLE
     kill "$terminal_holder" 2>/dev/null
     ;;
 *)

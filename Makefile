@@ -128,6 +128,7 @@ windows:
 # randexit.exe for Windows on ARM64 and what its checks need (build/windows-arm64).
 .PHONY: windows-arm64
 windows-arm64:
+	$(call need,make windows-arm64,$(WINDOWS_MISSING))
 	$(call configure,windows-arm64)
 	$(CMAKE) --build --preset windows-arm64
 

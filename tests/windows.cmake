@@ -13,6 +13,10 @@ add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS window
 add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
                 ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 
+# The zip, for either processor's tree.
+add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
+                ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}")
+
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     # Debian has no MinGW-w64 runtime, libstdc++ or GoogleTest build for
     # ARM64, so nothing that links them is built: not the unit suite, nor the
@@ -149,5 +153,3 @@ endif()
 
 add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
                 ARGS "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
-add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
-                ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}")

@@ -151,5 +151,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     endforeach()
 endif()
 
+# The manifests name both processors' zips: this tree's and the windows-arm64 preset's.
 add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
-                ARGS "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
+                ARGS "${PROJECT_SOURCE_DIR}/packaging/schemas" "${PROJECT_BINARY_DIR}"
+                     "${PROJECT_SOURCE_DIR}/build/windows-arm64")

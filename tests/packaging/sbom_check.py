@@ -76,8 +76,8 @@ WINDOWS_STEPS = [("compiles", r"clang-\d+"), ("links", r"lld-\d+"), ("compiles t
 TOOL_STEPS = {
     "deb": [("compiles", r"g\+\+-\d+(-.+)?"), ("links", r"binutils(-.+)?"), ("linked into", r"musl-dev"),
             ("headers of", r"musl-dev")],
-    # The x64 exe is compiled over the GCC cross toolchain's MinGW-w64 headers,
-    # the ARM64 one over those MinGW-w64 shares among processors.
+    # The x64 exe reads MinGW-w64's headers through mingw-w64-x86-64-dev's
+    # links, the ARM64 one straight from mingw-w64-common, which holds them.
     "zip x64": WINDOWS_STEPS + [("headers of", r"mingw-w64-x86-64-dev")],
     "zip arm64": WINDOWS_STEPS + [("headers of", r"mingw-w64-common")],
 }

@@ -27,6 +27,9 @@ VALGRIND_FLAGS = --error-exitcode=99 --leak-check=full --show-leak-kinds=all --e
 # on their command lines (SUBMAKE_ARGS), so that none of them probes again.
 # Why the Windows build cannot be made here, or nothing when it can.
 WINDOWS_MISSING = $(eval WINDOWS_MISSING := $(strip $(shell $(CMAKE) -P cmake/clang-mingw-w64-x86_64.cmake 2>&1)))$(WINDOWS_MISSING)
+# Why the Windows ARM64 build cannot be made here, or nothing when it can.
+WINDOWS_ARM64_MISSING = $(eval WINDOWS_ARM64_MISSING := $(strip \
+	$(shell $(CMAKE) -P cmake/clang-mingw-w64-aarch64.cmake 2>&1)))$(WINDOWS_ARM64_MISSING)
 # Why the Linux build for another processor cannot be made and tested here,
 # or nothing when it can.
 MISSING_arm64 = $(eval MISSING_arm64 := $(strip $(shell \
@@ -53,6 +56,7 @@ quote = '$(subst ','\'',$(1))'
 # What a make started by a recipe is given: the probes' results. A recipe
 # names $(MAKE) itself, so that make -n still runs the make it starts.
 SUBMAKE_ARGS = --no-print-directory WINDOWS_MISSING=$(call quote,$(WINDOWS_MISSING)) \
+	WINDOWS_ARM64_MISSING=$(call quote,$(WINDOWS_ARM64_MISSING)) \
 	MISSING_arm64=$(call quote,$(MISSING_arm64)) MISSING_armhf=$(call quote,$(MISSING_armhf))
 # Stops a recipe with "$(1): $(2)" when $(2), what is missing, is not empty.
 need = @$(if $(2),echo "$(1): $(2)" >&2; exit 1,true)
@@ -75,6 +79,8 @@ define configure
 endef
 
 RELEASE = build/release
+# The Windows trees whose tools are here: the release's zips come from them.
+WINDOWS_TREES = $(strip $(if $(WINDOWS_MISSING),,build/windows) $(if $(WINDOWS_ARM64_MISSING),,build/windows-arm64))
 # RELEASE_URL and HOMEPAGE exactly as given, quoted for the shell: neither make
 # nor the shell expands a $ in them, so that manifests.py sees, and refuses, it.
 RELEASE_URL_WORD = $(call quote,$(value RELEASE_URL))
@@ -99,12 +105,12 @@ help:
 	@echo "make sanitize       the native suite under ASan and UBSan, then valgrind over the dynamic build"
 	@echo "make lint           clang-tidy and cppcheck over src/ and tests/, from each tree's compile commands"
 	@echo "make bench          start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
-	@echo "make package        the release in build/release: the source tarball, a .deb per processor, the Windows zip,"
-	@echo "                    SHA256SUMS, the SBOM"
-	@echo "make sign           sign randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
+	@echo "make package        the release in build/release: the source tarball, a .deb per processor, the Windows"
+	@echo "                    zips (x64 and ARM64), SHA256SUMS, the SBOM"
+	@echo "make sign           sign both randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
 	@echo "                    and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional; and/or"
 	@echo "                    sign SHA256SUMS with OpenPGP (GPG_KEY=fingerprint, GNUPGHOME= optional)"
-	@echo "make manifests      winget and Scoop manifests for the release's zip: RELEASE_URL=https://...,"
+	@echo "make manifests      winget and Scoop manifests for the release's zips: RELEASE_URL=https://...,"
 	@echo "                    HOMEPAGE=https://... (the project's home page; by default the project's own)"
 	@echo "make clean          remove build/"
 	@echo "Fast loop: ctest --preset native-fast"
@@ -171,11 +177,13 @@ test-arm64 test-armhf: test-%: %
 # The checks of the build itself, which build whole copies of the tree and so
 # stay out of `make test`: a failed configure poisons nothing, a parallel make
 # in an awkward path gives the same release, two clean builds of the exe are
-# byte-identical.
+# byte-identical, for each processor.
 check-release: all
 	$(CTEST) --preset native-release-checks
 	$(if $(WINDOWS_MISSING),@echo "check-release: the Windows checks skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
 	$(if $(WINDOWS_MISSING),,$(CTEST) --preset windows-release-checks)
+	$(if $(WINDOWS_ARM64_MISSING),@echo "check-release: the Windows ARM64 checks skipped: $(WINDOWS_ARM64_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
+	$(if $(WINDOWS_ARM64_MISSING),,$(CTEST) --preset windows-arm64-release-checks)
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # valgrind's memcheck over the dynamically linked tool and unit tests.
@@ -209,8 +217,8 @@ bench: all
 	$(CMAKE) --build --preset native --target bench
 
 # The release in build/release: the .deb of this machine's processor and of
-# each other whose cross tools are here, the Windows zip when its tools are
-# here, SHA256SUMS and the bill of materials; what is left out is said, and
+# each other whose cross tools are here, the Windows zip of x64 and of ARM64
+# when their tools are here, SHA256SUMS and the bill of materials; what is left out is said, and
 # why. Each package is first made in its own tree's packages/ folder; only a
 # musl tool is packaged, and package.py says so where the native tool links glibc.
 package: all
@@ -218,28 +226,32 @@ package: all
 	$(call package_tree,build/native)
 	$(foreach arch,$(CROSS),$(MAKE) $(SUBMAKE_ARGS) $(arch) &&) true
 	$(foreach arch,$(CROSS),$(call package_tree,build/$(arch)) &&) true
-	$(if $(WINDOWS_MISSING),@echo "Windows zip skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
+	$(if $(WINDOWS_MISSING),@echo "Windows x64 zip skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
 	$(if $(WINDOWS_MISSING),,$(call package_tree,build/windows))
-	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(if $(WINDOWS_MISSING),,--windows build/windows)
+	$(if $(WINDOWS_ARM64_MISSING),@echo "Windows ARM64 zip skipped: $(WINDOWS_ARM64_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
+	$(if $(WINDOWS_ARM64_MISSING),,$(call package_tree,build/windows-arm64))
+	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(addprefix --windows ,$(WINDOWS_TREES))
 
-# Signs randexit.exe with Authenticode, verifies the signature, and rebuilds
-# the release around the signed copy (the build tree's exe stays unsigned),
+# Signs each Windows tree's randexit.exe with Authenticode, verifies the
+# signature, and rebuilds the release around the signed copies, each in its
+# tree's signed/ folder with the zip that holds it (the build trees' exes stay unsigned),
 # when a code-signing key is given (PKCS12= or PKCS11_MODULE=, ...); signs
 # SHA256SUMS with OpenPGP when GPG_KEY= (a fingerprint, with GNUPGHOME=
 # optional) is given; either or both. The keys' settings reach the scripts as
 # make exports every variable given on its command line.
 sign: package
 	@if [ -n "$(PKCS12)$(PKCS11_MODULE)" ] || [ -z "$(GPG_KEY)" ]; then \
-	    packaging/sign.sh build/windows build/windows/signed && \
-	    packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) --windows build/windows \
-	        --signed build/windows/signed/randexit-*-win64.zip build/windows/signed/randexit.exe; \
+	    $(if $(WINDOWS_TREES),,echo "sign: no Windows exe to sign: $(WINDOWS_MISSING)" >&2; exit 1;) \
+	    $(foreach tree,$(WINDOWS_TREES),packaging/sign.sh $(tree) $(tree)/signed &&) \
+	    packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) \
+	        $(foreach tree,$(WINDOWS_TREES),--windows $(tree) --signed $(tree)/signed/randexit-*.zip $(tree)/signed/randexit.exe); \
 	fi
 	@if [ -n "$(GPG_KEY)" ]; then packaging/sign_sums.sh $(RELEASE); fi
 	@if [ -n $(RELEASE_URL_WORD) ]; then \
 	    $(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD); \
-	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zip"; fi
+	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zips"; fi
 
-# winget's and Scoop's manifests for the release's zip, in build/release/manifests.
+# winget's and Scoop's manifests for the release's zips, x64 and ARM64, in build/release/manifests.
 manifests:
 	@[ -n $(RELEASE_URL_WORD) ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
 	$(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD)

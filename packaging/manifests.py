@@ -1,15 +1,16 @@
 #!/usr/bin/python3
-"""Writes the Windows package managers' manifests for a release, from the zip
-in it: winget's three files (version, installer, default locale) and Scoop's
-one. RELEASE-URL is the base address where the release will be hosted.
+"""Writes the Windows package managers' manifests for a release, from its
+two zips, the x64 one and the ARM64 one: winget's three files (version,
+installer, default locale), whose installer lists both, and Scoop's one, whose
+architecture names both. RELEASE-URL is the base address where the release will be hosted.
 
   manifests.py RELEASE-DIR PROJECT-JSON RELEASE-URL [HOMEPAGE]
 
-PROJECT-JSON is the Windows build tree's project.json: the identifier,
+PROJECT-JSON is a Windows build tree's project.json: the identifier,
 publisher, licence, version, descriptions and, unless HOMEPAGE is given, the
 home page come from there.
 
-Both install the zip's one folder and put randexit.exe itself on PATH: winget
+Both install the zip's one folder of the machine's processor and put randexit.exe itself on PATH: winget
 as a portable command, Scoop with env_add_path. Scoop's bin would put a shim
 in front of the exe, and the shim exits 1 when it fails itself, which a batch
 file could not tell from the number 1.
@@ -33,6 +34,7 @@ import urllib.parse
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from package import zip_folder  # noqa: E402
 from source_date_epoch import source_date_epoch  # noqa: E402
 
 try:
@@ -42,6 +44,9 @@ except ImportError:
              "under Debian's /usr/bin/python3")
 
 MANIFEST_VERSION = "1.6.0"
+# The release's Windows zips, by processor: project.json's architecture,
+# winget's Architecture and Scoop's key under architecture.
+WINDOWS_ARCHITECTURES = [("x64", "x64", "64bit"), ("arm64", "arm64", "arm64")]
 
 
 # winget's longest InstallerUrl.
@@ -132,26 +137,44 @@ def main(release, project_file, url, homepage=None):
         project = json.load(handle)
     version = project["version"]
     identifier = project["winget_identifier"]
-    folder = f"{project['name']}-{version}-win64"
-    name = f"{folder}.zip"
-    problem = release_url_problem(url, name)
-    if problem is not None:
-        sys.exit(f"manifests: RELEASE_URL {url!r} cannot be used: {problem}")
+    exe = f"{project['name']}.exe"
+    # (the zip's folder, its name after the version, winget's and Scoop's names for its processor)
+    zips = []
+    for architecture, winget_architecture, scoop_architecture in WINDOWS_ARCHITECTURES:
+        folder = zip_folder({**project, "architecture": architecture})
+        zips.append((folder, folder.removeprefix(f"{project['name']}-{version}-"), winget_architecture, scoop_architecture))
+    for folder, _, _, _ in zips:
+        name = f"{folder}.zip"
+        problem = release_url_problem(url, name)
+        if problem is not None:
+            sys.exit(f"manifests: RELEASE_URL {url!r} cannot be used: {problem}")
     homepage = homepage or project["homepage"]
     problem = release_url_problem(homepage)
     if problem is not None:
         sys.exit(f"manifests: HOMEPAGE {homepage!r} cannot be used: {problem}")
-    zips = [os.path.join(release, name)]
-    if not os.path.isfile(zips[0]):
-        sys.exit(f"manifests: no {name} in {release}; make package (or make sign) makes the release first")
-    with open(zips[0], "rb") as handle:
-        digest = hashlib.sha256(handle.read()).hexdigest()
-    exe = f"{project['name']}.exe"
-    with zipfile.ZipFile(zips[0]) as archive:
-        if f"{folder}/{exe}" not in archive.namelist():
-            sys.exit(f"manifests: {name} does not hold {folder}/{exe}")
-    download = f"{url.rstrip('/')}/{name}"
-    check_url, check_regex, next_zip = scoop_updates(url, version, project["name"], "win64")
+    # checkver looks for the first zip's name, the x64 one's.
+    check_url, check_regex, _ = scoop_updates(url, version, project["name"], zips[0][1])
+    installers, scoop_architectures, scoop_next, digests = [], {}, {}, []
+    for folder, suffix, winget_architecture, scoop_architecture in zips:
+        name = f"{folder}.zip"
+        path = os.path.join(release, name)
+        if not os.path.isfile(path):
+            sys.exit(f"manifests: no {name} in {release}; make package (or make sign) makes the release first")
+        with open(path, "rb") as handle:
+            digest = hashlib.sha256(handle.read()).hexdigest()
+        with zipfile.ZipFile(path) as archive:
+            if f"{folder}/{exe}" not in archive.namelist():
+                sys.exit(f"manifests: {name} does not hold {folder}/{exe}")
+        download = f"{url.rstrip('/')}/{name}"
+        installers.append({"Architecture": winget_architecture, "InstallerUrl": download,
+                           "InstallerSha256": digest.upper(),
+                           "NestedInstallerFiles": [{"RelativeFilePath": f"{folder}\\{exe}",
+                                                     "PortableCommandAlias": project["name"]}]})
+        scoop_architectures[scoop_architecture] = {"url": download, "hash": digest, "extract_dir": folder}
+        scoop_next[scoop_architecture] = {"url": scoop_updates(url, version, project["name"], suffix)[2],
+                                          "hash": {"url": "$baseurl/SHA256SUMS"},
+                                          "extract_dir": f"{project['name']}-$version-{suffix}"}
+        digests.append(f"{name} sha256 {digest}")
 
     common = {"PackageIdentifier": identifier, "PackageVersion": version}
     winget = {
@@ -159,8 +182,7 @@ def main(release, project_file, url, homepage=None):
                                "ManifestVersion": MANIFEST_VERSION},
         f"{identifier}.installer.yaml": {
             **common, "MinimumOSVersion": "6.1.7601.0", "InstallerType": "zip", "NestedInstallerType": "portable",
-            "NestedInstallerFiles": [{"RelativeFilePath": f"{folder}\\{exe}", "PortableCommandAlias": project["name"]}],
-            "Installers": [{"Architecture": "x64", "InstallerUrl": download, "InstallerSha256": digest.upper()}],
+            "Installers": installers,
             "ManifestType": "installer", "ManifestVersion": MANIFEST_VERSION},
         f"{identifier}.locale.en-US.yaml": {
             **common, "PackageLocale": "en-US", "Publisher": project["vendor"], "PublisherUrl": homepage,
@@ -176,13 +198,11 @@ def main(release, project_file, url, homepage=None):
         "description": project["windows_description"],
         "homepage": homepage,
         "license": project["license"],
-        "architecture": {"64bit": {"url": download, "hash": digest}},
-        "extract_dir": folder,
+        "architecture": scoop_architectures,
         "env_add_path": ".",
         # A folder's listing names the oldest first, so the last match is taken.
         "checkver": {"url": check_url, "regex": check_regex, "reverse": True},
-        "autoupdate": {"architecture": {"64bit": {"url": next_zip, "hash": {"url": "$baseurl/SHA256SUMS"},
-                                                  "extract_dir": f"{project['name']}-$version-win64"}}},
+        "autoupdate": {"architecture": scoop_next},
         "notes": "randexit.exe is on PATH itself, not behind a Scoop shim: a shim that fails exits 1, "
                  "which is also a valid number.",
     }
@@ -208,7 +228,7 @@ def main(release, project_file, url, homepage=None):
     for folder in (os.path.join(out, "winget"), os.path.join(out, "scoop"), out):
         os.chmod(folder, 0o755)
         os.utime(folder, (epoch, epoch))
-    print(f"manifests: {out}: winget {', '.join(winget)}; scoop randexit.json; {name} sha256 {digest}")
+    print(f"manifests: {out}: winget {', '.join(winget)}; scoop randexit.json; {'; '.join(digests)}")
 
 
 if __name__ == "__main__":

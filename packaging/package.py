@@ -3,8 +3,8 @@
   package.py BUILD-DIR OUT-DIR [SIGNED-EXE]
 
 A POSIX tree makes OUT-DIR/NAME_VERSION_ARCH.deb, a Windows tree
-OUT-DIR/NAME-VERSION-win64.zip, holding SIGNED-EXE in place of the tree's
-randexit.exe when given. What the package holds comes from the tree's
+OUT-DIR/NAME-VERSION-win64.zip (x64) or OUT-DIR/NAME-VERSION-win-arm64.zip
+(arm64), holding SIGNED-EXE in place of the tree's randexit.exe when given. What the package holds comes from the tree's
 project.json and from `cmake --install` by the cmake that configured the tree.
 A tree that must not be packaged (its tool links glibc) makes nothing and
 says why.
@@ -31,6 +31,16 @@ from source_date_epoch import source_date_epoch  # noqa: E402
 
 def fail(message):
     sys.exit(f"randexit: {message}")
+
+
+# The Windows zip's name for each processor, as project.json's architecture
+# names it: the x64 zip kept its first name when the ARM64 one came beside it.
+ZIP_SUFFIXES = {"x64": "win64", "arm64": "win-arm64"}
+
+
+def zip_folder(project):
+    """The Windows zip's one folder, which also names the zip: NAME-VERSION-SUFFIX."""
+    return f"{project['name']}-{project['version']}-{ZIP_SUFFIXES[project['architecture']]}"
 
 
 def stage(project, build, prefix, destdir=None):
@@ -115,7 +125,7 @@ def make_zip(project, build, out, epoch, signed_exe=None):
     """Zips the staged files into one folder, each entry dated epoch in UTC
     and marked with its Unix mode; the signed exe, when given, in place of
     the tree's."""
-    folder = f"{project['name']}-{project['version']}-win64"
+    folder = zip_folder(project)
     name = f"{folder}.zip"
     # A zip's times are DOS times, without a time zone, so they are given in UTC.
     date_time = time.gmtime(epoch)[:6]

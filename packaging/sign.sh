@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Signs a copy of randexit.exe with Authenticode (SHA-256), checks it, and
-# zips it as the release's Windows zip; the build tree's exe stays unsigned,
-# so that its bytes can still be compared across builds:
+# Signs a copy of a Windows tree's randexit.exe, x64 or ARM64, with
+# Authenticode (SHA-256), checks it, and zips it as that tree's zip of the
+# release; the build tree's exe stays unsigned, so that its bytes can still
+# be compared across builds:
 #   sign.sh WINDOWS-TREE OUT-DIR
 # OUT-DIR gets randexit.exe, signed, and the zip that holds it.
 # The key, from the caller's environment, one of:

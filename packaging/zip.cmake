@@ -32,4 +32,9 @@ foreach(document IN LISTS documents)
 endforeach()
 add_custom_target(randexit_package_files ALL DEPENDS ${zip_documents})
 
-randexit_write_project_json(zip x64)
+# Processor: the name winget and the release give it.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    randexit_write_project_json(zip arm64)
+else()
+    randexit_write_project_json(zip x64)
+endif()

@@ -13,6 +13,10 @@ add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS window
 add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
                 ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 
+# The zip, for either processor's tree.
+add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
+                ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}")
+
 # Processor: what each has of MinGW-w64 and of Wine here. Debian builds the
 # MinGW-w64 runtime, libstdc++ and GoogleTest for x86-64 alone, so the unit
 # suite, and whatever else needs them, is x86-64's; the tool under Wine from
@@ -246,10 +250,10 @@ if(wine_emulator)
     endif()
 endif()
 
-# The release has a zip of the x86-64 tool only, so far (src/windows/CMakeLists.txt).
+# The manifests name both processors' zips: this tree's and the windows-arm64
+# preset's, so they are checked from the x86-64 tree alone.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
-                    ARGS "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/packaging/schemas")
-    add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
-                    ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}")
+                    ARGS "${PROJECT_SOURCE_DIR}/packaging/schemas" "${PROJECT_BINARY_DIR}"
+                         "${PROJECT_SOURCE_DIR}/build/windows-arm64")
 endif()

@@ -10,7 +10,8 @@
 #       committed to a git repository of its own) writes the source tarball;
 #       make -j4 all run package in that tarball unpacked, without .git, in a
 #       folder whose path holds a space, under umask 077 and another time
-#       zone, gives the same .debs, zip and exe, and the same release but for
+#       zone, gives the same .debs, both Windows zips (x64 and ARM64, each
+#       where its tools are here) and exes, and the same release but for
 #       the tarball, which it leaves out and says why; the tarball is the
 #       same made twice under two umasks and time zones; the release checks out.
 set -u
@@ -35,6 +36,11 @@ copy_sources() {
 
 windows_tools_here() {
     make -s -C "$source_dir" windows-tools >/dev/null 2>&1
+}
+
+# Whether the Windows ARM64 build can be made here: its toolchain file says what is missing, or nothing.
+windows_arm64_tools_here() {
+    [[ -z $("$cmake" -P "$source_dir/cmake/clang-mingw-w64-aarch64.cmake" 2>&1) ]]
 }
 
 case $case_name in
@@ -98,7 +104,7 @@ parallel-make-reproducible-packages)
     [[ ! -e $first/build/release/randexit-$version.tar.gz ]] || flag "make package in the unpacked tarball wrote a tarball"
     compared=0
     for package in "$clone"/build/*/packages/*.deb "$clone"/build/*/packages/*.zip "$clone"/build/windows/randexit.exe \
-        "$clone"/build/release/*; do
+        "$clone"/build/windows-arm64/randexit.exe "$clone"/build/release/*; do
         [[ -f $package && $package != "$tarball" ]] || continue
         twin=$first/${package#"$clone/"}
         case $(basename "$package") in
@@ -110,6 +116,13 @@ parallel-make-reproducible-packages)
         compared=$((compared + 1))
     done
     ((compared > 0)) || fail "no package was made"
+    # Each processor's zip whose tools are here was made, and so compared, in both.
+    zips=()
+    windows_tools_here && zips+=("randexit-$version-win64.zip")
+    windows_arm64_tools_here && zips+=("randexit-$version-win-arm64.zip")
+    for zip in "${zips[@]}"; do
+        [[ -f $clone/build/release/$zip && -f $first/build/release/$zip ]] || flag "$zip is not in both releases"
+    done
     echo "$compared files byte-identical"
     # Their SHA256SUMS and bills of materials are the same but for the tarball.
     grep -v " randexit-$version.tar.gz\$" "$clone/build/release/SHA256SUMS" | grep -v ' randexit.cdx.json$' >"$work/clone.sums"

@@ -4,7 +4,9 @@
 #   deb, lintian  the .deb of a tree whose tool is the musl static-pie one,
 #                 for Debian architecture ARCH
 #   refused       a tree whose tool links glibc makes no .deb, and says why
-#   zip           the Windows zip
+#   zip           the Windows zip of the tree's processor (project.json's
+#                 architecture): randexit-VERSION-win64.zip for x64,
+#                 randexit-VERSION-win-arm64.zip for arm64
 # CMAKE is the cmake that configured the tree.
 set -u
 
@@ -194,9 +196,14 @@ PY
 zip)
     package
     ((package_status == 0)) || { cat "$work/package.log"; fail "package.py failed"; }
-    zip=$work/out/randexit-${version}-win64.zip
+    architecture=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"])' "$build/project.json")
+    case $architecture in
+    x64) folder=randexit-$version-win64 ;;
+    arm64) folder=randexit-$version-win-arm64 ;;
+    *) fail "no zip name for the architecture '$architecture'" ;;
+    esac
+    zip=$work/out/$folder.zip
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work/out")"
-    folder=randexit-$version-win64
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
         "$folder/examples/loop.bat" "$folder/examples/take-number.bat" "$folder/randexit.exe")
@@ -218,6 +225,9 @@ sys.exit(1 if problems else 0)
 PY
     (cd "$work" && "$cmake" -E tar xf "$zip")
     cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
+    # The zip's name says the processor its exe is for, as the exe's COFF header says.
+    machine=$(/usr/bin/python3 "$here/pe_machine.py" "$work/$folder/randexit.exe")
+    [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
     for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt examples/loop.bat examples/take-number.bat; do

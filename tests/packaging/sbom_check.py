@@ -18,6 +18,9 @@ import tarfile
 import zipfile
 from urllib.parse import quote
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pe_machine import pe_machine  # noqa: E402
+
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
@@ -65,14 +68,21 @@ def licence_problems(bom):
     return problems
 
 
-# What made each kind of artifact: for each step, the Debian packages one of
-# which must be named as a tool that did it for the artifact's processor.
+# What made each kind of artifact (a zip by its processor): for each step, the
+# Debian packages one of which must be named as a tool that did it for the
+# artifact's processor.
+WINDOWS_STEPS = [("compiles", r"clang-\d+"), ("links", r"lld-\d+"), ("compiles the resources of", r"llvm-\d+"),
+                 ("makes the import libraries of", r"llvm-\d+")]
 TOOL_STEPS = {
     "deb": [("compiles", r"g\+\+-\d+(-.+)?"), ("links", r"binutils(-.+)?"), ("linked into", r"musl-dev"),
             ("headers of", r"musl-dev")],
-    "zip": [("compiles", r"clang-\d+"), ("links", r"lld-\d+"), ("compiles the resources of", r"llvm-\d+"),
-            ("makes the import libraries of", r"llvm-\d+"), ("headers of", r"mingw-w64-(x86-64-dev|common)")],
+    # The x64 exe reads MinGW-w64's headers through mingw-w64-x86-64-dev's
+    # links, the ARM64 one straight from mingw-w64-common, which holds them.
+    "zip x64": WINDOWS_STEPS + [("headers of", r"mingw-w64-x86-64-dev")],
+    "zip arm64": WINDOWS_STEPS + [("headers of", r"mingw-w64-common")],
 }
+# The processor of each Windows zip, by its name after the version.
+ZIP_ARCHITECTURES = {"win64": "x64", "win-arm64": "arm64"}
 # The packages that packaged the release, by what they did.
 PACKAGING_TOOLS = {"deb": {"dpkg", "tar", "liblzma5", "gzip", "cmake", "ninja-build"},
                    "zip": {"zlib1g", "cmake", "ninja-build"}, "tar.gz": {"git", "gzip"}}
@@ -105,7 +115,12 @@ def tool_problems(bom, artifacts, has_tarball):
     for artifact in artifacts:
         program = artifact["components"][0]
         arch = next(p["value"] for p in program["properties"] if p["name"] == "randexit:architecture")
-        for step, pattern in TOOL_STEPS[artifact["name"].rsplit(".", 1)[1]]:
+        kind = artifact["name"].rsplit(".", 1)[1]
+        steps = TOOL_STEPS.get(f"zip {arch}" if kind == "zip" else kind)
+        if steps is None:
+            problems.append(f"{artifact['name']}: no tools known for a {kind} of {arch}")
+            continue
+        for step, pattern in steps:
             role = f"{step} {program['name']} ({arch})"
             if not any(re.fullmatch(pattern, name) and role in done for name, done in roles.items()):
                 problems.append(f"{artifact['name']}: no tool {pattern} {role}")
@@ -167,7 +182,11 @@ def main(release):
         names = {source.split(" ")[0] for source in sources.values()}
         architecture = next((p["value"] for p in program.get("properties", []) if p["name"] == "randexit:architecture"), None)
         if name.endswith(".zip"):
-            check(architecture == "x64", f"{name}: the program's architecture is {architecture}")
+            # The processor the bill names is the one the zip's name and the exe's COFF header name.
+            labelled = next((a for suffix, a in ZIP_ARCHITECTURES.items() if name.endswith(f"-{suffix}.zip")), None)
+            machine = pe_machine(program_bytes(release, name))
+            check(architecture == labelled == machine,
+                  f"{name}: the program's architecture is {architecture}, the zip's {labelled}, the exe's {machine}")
             # The exe links no runtime library: nothing of another project's is in it.
             check(not names, f"{name}: the exe holds components of {sorted(names)}, want none")
             want = set()

@@ -147,16 +147,17 @@ arm64 armhf:
 	$(call configure,$@)
 	$(CMAKE) --build --preset $@
 
-# The native suite, then the Windows suite under Wine and the other Linux
-# processors' suites under qemu-user where their cross tools are here; what
-# cannot run is said first, so that CTest's summaries still close.
+# The native suite, then the Windows suites under Wine (ARM64's first: its
+# tree holds the zip that the x64 tree's check of the manifests reads) and the
+# other Linux processors' suites under qemu-user where their cross tools are
+# here; what cannot run is said first, so that CTest's summaries still close.
 test:
 	@$(if $(WINDOWS_TESTS_MISSING),echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)")
 	@$(if $(WINDOWS_ARM64_TESTS_MISSING),echo "Windows ARM64 tests skipped: $(WINDOWS_ARM64_TESTS_MISSING)")
 	@$(foreach arch,$(filter-out $(CROSS),arm64 armhf),echo "$(arch) tests skipped: $(MISSING_$(arch))";) true
 	$(MAKE) $(SUBMAKE_ARGS) test-native
-	$(if $(WINDOWS_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows)
 	$(if $(WINDOWS_ARM64_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows-arm64)
+	$(if $(WINDOWS_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows)
 	$(foreach arch,$(CROSS),$(MAKE) $(SUBMAKE_ARGS) test-$(arch) &&) true
 
 test-native: all

@@ -176,15 +176,11 @@ test-arm64 test-armhf: test-%: %
 	$(CTEST) --preset $*
 
 # The checks of the build itself, which build whole copies of the tree and so
-# stay out of `make test`: a failed configure poisons nothing, a parallel make
-# in an awkward path gives the same release, two clean builds of the exe are
-# byte-identical, for each processor.
+# stay out of `make test`: a failed configure poisons nothing; a parallel make
+# in an awkward path, another copy, and a build from the source tarball give
+# the same release, every .deb, zip and exe byte for byte.
 check-release: all
 	$(CTEST) --preset native-release-checks
-	$(if $(WINDOWS_MISSING),@echo "check-release: the Windows checks skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
-	$(if $(WINDOWS_MISSING),,$(CTEST) --preset windows-release-checks)
-	$(if $(WINDOWS_ARM64_MISSING),@echo "check-release: the Windows ARM64 checks skipped: $(WINDOWS_ARM64_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
-	$(if $(WINDOWS_ARM64_MISSING),,$(CTEST) --preset windows-arm64-release-checks)
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # valgrind's memcheck over the dynamically linked tool and unit tests.

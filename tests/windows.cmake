@@ -9,9 +9,6 @@ add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS window
                      "${PROJECT_BINARY_DIR}/randexit.msvc.map" "${PROJECT_BINARY_DIR}/randexit.link.log"
                      "${PROJECT_BINARY_DIR}/compile_commands.json" "${CMAKE_NM}" "${CMAKE_OBJDUMP}"
                      "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
-# `make check-release` runs it (label build), `make test` does not.
-add_script_test(pe.reproducible build/reproducible_build.sh LABELS windows build slow
-                ARGS "${CMAKE_COMMAND}" "${PROJECT_SOURCE_DIR}" "${CMAKE_TOOLCHAIN_FILE}")
 
 # The zip, for either processor's tree.
 add_script_test(package.zip packaging/package_check.sh LABELS packaging windows

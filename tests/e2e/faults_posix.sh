@@ -52,6 +52,12 @@ calls() {
     grep -E "^($1) " "$work/log"
 }
 
+# Prints what the named calls returned, in order, as runs: "COUNT RESULT",
+# comma-separated.
+result_runs() {
+    calls "$1" | sed -E 's/.* returned=//' | uniq -c | awk '{print $1, $2}' | paste -sd,
+}
+
 # Checks that the log's lines for the calls named by $1 are exactly the lines
 # of $2, in order.
 expect_calls() {
@@ -91,6 +97,20 @@ expect_clean_failure() {
     [[ -z $out ]] || fail "standard output not empty: $out"
     (($(wc -l <"$work/err") == 1)) || fail "want one line on standard error: $err"
     [[ $err =~ ^randexit:\  ]] || fail "message: $err"
+}
+
+# Skips the test where no mount namespace can be made to plant a file in.
+needs_mount_namespaces() {
+    command -v unshare >/dev/null || skip "unshare is not installed"
+    unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
+}
+
+# Runs COMMAND... with PLANTED bound over the path AT, in a mount namespace
+# of its own; leaves what run leaves: planted_at PLANTED AT COMMAND...
+planted_at() {
+    local planted=$1 at=$2
+    shift 2
+    run unshare -m bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' _ "$planted" "$at" "$@"
 }
 
 case $case_name in
@@ -192,9 +212,9 @@ fallback-interruptions-share-the-bound)
     # for the reads, then the run ends.
     injected getrandom-eintr="$(seq -s, 1 30)" getrandom=ENOSYS read=7b2d09c8aabbccdd \
         poll-eintr="$(seq -s, 1 30)" read-eintr=all
-    [[ $(calls getrandom | sed -E 's/.* returned=//' | uniq -c | awk '{print $1, $2}' | paste -sd,) == "30 -EINTR,1 -ENOSYS" ]] ||
+    [[ $(result_runs getrandom) == "30 -EINTR,1 -ENOSYS" ]] ||
         fail "want 30 interrupted calls of getrandom, then ENOSYS: $(calls getrandom | sort | uniq -c)"
-    [[ $(calls 'poll|ppoll' | sed -E 's/.* returned=//' | uniq -c | awk '{print $1, $2}' | paste -sd,) == "30 -EINTR,1 1" ]] ||
+    [[ $(result_runs 'poll|ppoll') == "30 -EINTR,1 1" ]] ||
         fail "want 30 interrupted polls, then one that found the pool seeded: $(calls 'poll|ppoll' | sort | uniq -c)"
     [[ $(calls read | sed -E 's/fd=[0-9]+/fd=N/' | uniq -c | awk '{$1=$1; print}') == "41 read fd=N asked=8 returned=-EINTR" ]] ||
         fail "want 41 interrupted reads (40 retried), and no other: $(calls read | sort | uniq -c)"
@@ -260,8 +280,7 @@ forged-entropy-count)
     # which the kernel never reports (it says 256 once seeded), so a count
     # of 77 in the tool's memory shows that the forged answer arrived; with
     # the real devices the same rule gives a number.
-    command -v unshare >/dev/null || skip "unshare is not installed"
-    unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
+    needs_mount_namespaces
     head -c 4096 /dev/urandom >"$work/regular"
     #   planted         at             ioctl reached
     while read -r planted at ioctl; do
@@ -269,7 +288,7 @@ forged-entropy-count)
         if [[ $planted == none ]]; then
             injected --path "$at" getrandom=ENOSYS entropy-count=77
         else
-            run unshare -m bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' _ "$planted" "$at" \
+            planted_at "$planted" "$at" \
                 timeout 30 "$inject" --log "$work/log" --path "$at" getrandom=ENOSYS entropy-count=77 -- "$binary"
         fi
         calls open | grep -qx "open path=$at fd=[0-9]* (watched)" || fail "$planted at $at: not opened: $(cat "$work/log")"
@@ -300,8 +319,7 @@ not-a-generator-at-dev-urandom)
     # fallback waits on, and getrandom is made to fail: the fallback must
     # refuse each at once, with no number. A FIFO with no writer and a
     # terminal would block an open that waits for them.
-    command -v unshare >/dev/null || skip "unshare is not installed"
-    unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m needs root or user namespaces)"
+    needs_mount_namespaces
     head -c 4096 /dev/urandom >"$work/regular"
     mkfifo "$work/fifo"
     # A terminal: the slave of a pseudo-terminal that a helper holds open.
@@ -319,7 +337,7 @@ not-a-generator-at-dev-urandom)
     #   at            planted
     while read -r at planted; do
         [[ $planted == regular || $planted == fifo ]] && planted=$work/$planted
-        run unshare -m bash -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' _ "$planted" "$at" \
+        planted_at "$planted" "$at" \
             timeout 30 strace -f -qq -o "$work/trace" -e trace=getrandom,open,openat -e inject=getrandom:error=ENOSYS \
             "$binary"
         grep -qE "open(at)?\\(.*\"$at\".* = [0-9]+\$" "$work/trace" ||

@@ -77,15 +77,8 @@ if(wine_emulator)
     # Import libraries of the system DLLs for the test programs built as the
     # tool is, from the tests' own lists of what they import (windows/imports).
     foreach(dll IN ITEMS kernel32 msvcrt advapi32 version)
-        set(definitions "${CMAKE_CURRENT_SOURCE_DIR}/windows/imports/${dll}.def")
         set(imports_${dll} "${CMAKE_CURRENT_BINARY_DIR}/imports/${dll}.lib")
-        file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/imports")
-        execute_process(COMMAND "${RANDEXIT_DLLTOOL}" -m ${RANDEXIT_DLLTOOL_MACHINE} -d "${definitions}"
-                                -l "${imports_${dll}}" RESULT_VARIABLE status)
-        if(NOT status EQUAL 0)
-            message(FATAL_ERROR "llvm-dlltool could not make ${imports_${dll}} from ${definitions}")
-        endif()
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${definitions}")
+        randexit_import_library("${CMAKE_CURRENT_SOURCE_DIR}/windows/imports/${dll}.def" "${imports_${dll}}")
     endforeach()
     # Adds a test program built as the tool is, for either processor: our
     # entry point (ProgramMain, or wmain through windows/wmain_start.cpp),

@@ -111,13 +111,12 @@ readme-cmd-snippet)
         esac
         overrides=
         [[ $generator == failing ]] && overrides=rsaenh=d
+        cd "$dir" || fail "no folder $dir"
         if [[ $planted == none ]]; then
-            (cd "$dir" && WINEDLLOVERRIDES=$overrides batch snippet.bat && declare -p batch_status out >"$dir/result")
+            WINEDLLOVERRIDES=$overrides batch snippet.bat
         else
-            (cd "$dir" && ERRORLEVEL=$planted WINEDLLOVERRIDES=$overrides batch snippet.bat &&
-                declare -p batch_status out >"$dir/result")
+            ERRORLEVEL=$planted WINEDLLOVERRIDES=$overrides batch snippet.bat
         fi
-        source "$dir/result"
         row="$how exe, generator $generator, ERRORLEVEL $planted"
         if [[ $want == number ]]; then
             # The snippet ends with the draw as its status, which Linux sees
@@ -203,19 +202,16 @@ examples-planted-errorlevel)
     )
     declare -A planted=([environment]=42 [caller]=7)
     # Runs SCRIPT in the current folder with ERRORLEVEL planted the way PLANT
-    # names. The environment's row runs it without "call", whose status Wine's
-    # cmd turns into 1 for any non-zero one, so that its exact status is seen;
-    # the caller's row sees the status of the caller's call of it.
+    # names. The environment's row sees the script's own status; the caller's
+    # row sees the status of the caller's call of it, which Wine's cmd turns
+    # into 1 for any non-zero one.
     run_planted() {
         local plant=$1 script=$2
         if [[ $plant == environment ]]; then
-            ERRORLEVEL=${planted[environment]} "$wine_run" "$prefix" cmd /c "$script" \
-                >"$work/batch.out" 2>"$work/batch.err"
+            ERRORLEVEL=${planted[environment]} batch "$script"
         else
-            "$wine_run" "$prefix" cmd /c errorlevel_caller.bat "$script" >"$work/batch.out" 2>"$work/batch.err"
+            batch errorlevel_caller.bat "$script"
         fi
-        batch_status=$?
-        out=$(tr -d '\r' <"$work/batch.out")
     }
     for fault in generator-fails truncated sound; do
         dir=$work/$fault

@@ -43,8 +43,7 @@ WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
 # Why the Windows ARM64 suite cannot run here, or nothing when it can: its
 # build's tools, and what cmake/wine-arm64-setup.sh needs to run arm64 Wine.
-WINDOWS_ARM64_TESTS_MISSING = $(eval WINDOWS_ARM64_TESTS_MISSING := $(strip \
-	$(shell $(CMAKE) -P cmake/clang-mingw-w64-aarch64.cmake 2>&1) \
+WINDOWS_ARM64_TESTS_MISSING = $(eval WINDOWS_ARM64_TESTS_MISSING := $(strip $(WINDOWS_ARM64_MISSING) \
 	$(if $(shell command -v qemu-aarch64-static),,qemu-aarch64-static (Debian package qemu-user-static) is not installed.) \
 	$(if $(filter arm64,$(shell dpkg --print-foreign-architectures 2>/dev/null)),,arm64 is not a foreign architecture of dpkg.)))$(WINDOWS_ARM64_TESTS_MISSING)
 # Why the Windows tree cannot be linted here, or nothing when it can.
@@ -134,7 +133,7 @@ windows:
 # randexit.exe for Windows on ARM64 and what its checks need (build/windows-arm64).
 .PHONY: windows-arm64
 windows-arm64:
-	$(call need,make windows-arm64,$(WINDOWS_MISSING))
+	$(call need,make windows-arm64,$(WINDOWS_ARM64_MISSING))
 	$(call configure,windows-arm64)
 	$(CMAKE) --build --preset windows-arm64
 
@@ -210,7 +209,7 @@ lint: all
 bench: all
 	$(if $(WINDOWS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) windows)
 	$(if $(WINDOWS_MISSING),,$(CMAKE) --build --preset windows --target bench_floor_windows)
-	$(if $(WINDOWS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
+	$(if $(WINDOWS_ARM64_MISSING),,$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
 	$(CMAKE) --build --preset native --target bench
 
 # The release in build/release: the .deb of this machine's processor and of

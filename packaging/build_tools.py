@@ -7,6 +7,7 @@ link took (the link record); for the release, the programs that packaged it.
   build_tools.py BUILD-DIR...      lists package, version and what it was used for
 """
 
+import functools
 import json
 import os
 import re
@@ -61,7 +62,13 @@ def _tool_command(line):
 def _helpers(driver, source):
     """The programs a GCC driver runs to make an object of source: its
     compiler proper and the assembler. clang does both itself."""
-    proper = {".c": "cc1", ".S": "cc1"}.get(os.path.splitext(source)[1], "cc1plus")
+    return _helpers_of(driver, {".c": "cc1", ".S": "cc1"}.get(os.path.splitext(source)[1], "cc1plus"))
+
+
+# Asked once for each driver and compiler proper, not once for each object.
+@functools.lru_cache(maxsize=None)
+def _helpers_of(driver, proper):
+    """The paths of the compiler proper and the assembler that driver runs."""
     found = []
     for name in (proper, "as"):
         run = subprocess.run([driver, f"-print-prog-name={name}"], capture_output=True, text=True)
@@ -70,9 +77,10 @@ def _helpers(driver, source):
             found.append(os.path.normpath(path))
         elif run.returncode == 0 and path == name and shutil.which(name):
             found.append(shutil.which(name))
-    return found
+    return tuple(found)
 
 
+@functools.lru_cache(maxsize=None)
 def _is_gcc(driver):
     run = subprocess.run([driver, "--version"], capture_output=True, text=True)
     return run.returncode == 0 and "Free Software Foundation" in run.stdout and "clang" not in run.stdout

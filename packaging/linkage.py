@@ -103,12 +103,10 @@ def static_built_using(record):
 if __name__ == "__main__":
     import sys
 
-    if len(sys.argv) == 3 and sys.argv[1] == "static-built-using":
-        print(static_built_using(sys.argv[2]))
-    elif len(sys.argv) == 3 and sys.argv[1] == "list":
+    if len(sys.argv) == 3 and sys.argv[1] == "list":
         for component in components(sys.argv[2]):
             print(component.source, component.version, " ".join(component.binaries))
             for member in component.members or component.files:
                 print("   ", member)
     else:
-        sys.exit("usage: linkage.py static-built-using|list LINK-RECORD")
+        sys.exit("usage: linkage.py list LINK-RECORD")

@@ -184,9 +184,9 @@ def main(release):
         if name.endswith(".zip"):
             # The processor the bill names is the one the zip's name and the exe's COFF header name.
             labelled = next((a for suffix, a in ZIP_ARCHITECTURES.items() if name.endswith(f"-{suffix}.zip")), None)
-            machine = pe_machine(program_bytes(release, name))
-            check(architecture == labelled == machine,
-                  f"{name}: the program's architecture is {architecture}, the zip's {labelled}, the exe's {machine}")
+            exe_machine = pe_machine(program_bytes(release, name))
+            check(architecture == labelled == exe_machine,
+                  f"{name}: the program's architecture is {architecture}, the zip's {labelled}, the exe's {exe_machine}")
             # The exe links no runtime library: nothing of another project's is in it.
             check(not names, f"{name}: the exe holds components of {sorted(names)}, want none")
             want = set()

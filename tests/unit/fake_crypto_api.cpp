@@ -5,16 +5,16 @@
 
 const RandomBlock kFakeRandomBytes = {{0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87}};
 
-namespace {
-
-FakeCryptoApi *live = nullptr;
-
-std::string Hex(unsigned long long value)
+std::string RecordedHex(unsigned long long value)
 {
     char text[32];
     const int length = std::snprintf(text, sizeof text, "0x%llX", value);
     return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
+
+namespace {
+
+FakeCryptoApi *live = nullptr;
 
 // Names a handle by what the fake handed out, so a record shows which one was passed.
 std::string HandleName(ULONG_PTR handle)
@@ -27,7 +27,7 @@ std::string HandleName(ULONG_PTR handle)
     case kFakeKey:
         return "key";
     default:
-        return Hex(handle);
+        return RecordedHex(handle);
     }
 }
 
@@ -55,7 +55,7 @@ BOOL WINAPI FakeAcquire(HCRYPTPROV *context, LPCWSTR container, LPCWSTR provider
     const bool retry = !live->calls.empty();
     live->calls.push_back(std::string("CryptAcquireContextW(") + (context ? "out" : "null") + ", " +
                           (container ? "container" : "null") + ", " + (provider ? "provider" : "null") + ", " +
-                          std::to_string(type) + ", " + Hex(flags) + ")");
+                          std::to_string(type) + ", " + RecordedHex(flags) + ")");
     if (live->Fails(retry ? FakeStep::kAcquireRetry : FakeStep::kAcquire)) {
         *context = kFakeGarbageHandle;
         return 0;
@@ -66,7 +66,7 @@ BOOL WINAPI FakeAcquire(HCRYPTPROV *context, LPCWSTR container, LPCWSTR provider
 
 BOOL WINAPI FakeGenKey(HCRYPTPROV context, ALG_ID algorithm, DWORD flags, HCRYPTKEY *key)
 {
-    live->calls.push_back("CryptGenKey(" + HandleName(context) + ", " + Hex(algorithm) + ", " + Hex(flags) + ", " +
+    live->calls.push_back("CryptGenKey(" + HandleName(context) + ", " + RecordedHex(algorithm) + ", " + RecordedHex(flags) + ", " +
                           (key ? "out" : "null") + ")");
     if (live->Fails(FakeStep::kGenKey)) {
         *key = kFakeGarbageHandle;
@@ -87,7 +87,7 @@ BOOL WINAPI FakeSetKeyParam(HCRYPTKEY key, DWORD parameter, const BYTE *data, DW
         value = BufferName(data) + "=" + Bytes(data, kRandomBlockSize);
     }
     live->calls.push_back("CryptSetKeyParam(" + HandleName(key) + ", " + std::to_string(parameter) + ", " + value +
-                          ", " + Hex(flags) + ")");
+                          ", " + RecordedHex(flags) + ")");
     return !live->Fails(parameter == KP_MODE ? FakeStep::kSetMode : FakeStep::kSetIv);
 }
 
@@ -110,7 +110,7 @@ BOOL WINAPI FakeDestroyKey(HCRYPTKEY key)
 
 BOOL WINAPI FakeReleaseContext(HCRYPTPROV context, DWORD flags)
 {
-    live->calls.push_back("CryptReleaseContext(" + HandleName(context) + ", " + Hex(flags) + ")");
+    live->calls.push_back("CryptReleaseContext(" + HandleName(context) + ", " + RecordedHex(flags) + ")");
     return !live->Fails(FakeStep::kReleaseContext);
 }
 

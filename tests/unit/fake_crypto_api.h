@@ -38,6 +38,9 @@ struct FakeCryptoApi {
     bool Fails(FakeStep step) const { return (failing_steps >> static_cast<unsigned>(step)) & 1U; }
 };
 
+// A value as the fake records it: 0x and upper-case hexadecimal digits.
+std::string RecordedHex(unsigned long long value);
+
 // The table whose slots call into the live FakeCryptoApi.
 extern const CryptoApi kFakeCryptoApi;
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,22 +13,14 @@ namespace {
 
 using namespace crypto_api_values;
 
-// A value as the fake records it.
-std::string Hex(std::uint32_t value)
-{
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
 // The calls of the session, with the values it must pass, as the fake records them.
-const std::string kAcquire =
-    "CryptAcquireContextW(out, null, null, " + std::to_string(kProvRsaFull) + ", " + Hex(kCryptVerifyContext) + ")";
+const std::string kAcquire = "CryptAcquireContextW(out, null, null, " + std::to_string(kProvRsaFull) + ", " +
+                             RecordedHex(kCryptVerifyContext) + ")";
 const std::string kAcquireRetry = "CryptAcquireContextW(out, null, null, " + std::to_string(kProvRsaFull) + ", " +
-                                  Hex(kCryptVerifyContext | kCryptNewKeyset) + ")";
+                                  RecordedHex(kCryptVerifyContext | kCryptNewKeyset) + ")";
 std::string GenKey(const std::string &context)
 {
-    return "CryptGenKey(" + context + ", " + Hex(kCalgRc4) + ", 0x0, out)";
+    return "CryptGenKey(" + context + ", " + RecordedHex(kCalgRc4) + ", 0x0, out)";
 }
 const std::string kSetMode =
     "CryptSetKeyParam(key, " + std::to_string(kKpMode) + ", mode=" + std::to_string(kCryptModeEcb) + ", 0x0)";

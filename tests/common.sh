@@ -39,11 +39,6 @@ native_only() {
     [[ -z ${RANDEXIT_EMULATOR:-} ]] || skip "under the emulator: $*"
 }
 
-# Skips the test, with the reason given, anywhere but Linux.
-linux_only() {
-    [[ $(uname -s) == Linux ]] || skip "only on GNU/Linux: $*"
-}
-
 # Runs a command with its output captured; leaves status, out and err, and
 # the raw streams in $work/out and $work/err.
 run() {

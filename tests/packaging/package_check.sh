@@ -43,7 +43,6 @@ ships the musl static-pie tool, which needs nothing at run time, and this tree's
     exit 0
     ;;
 deb | lintian)
-    linux_only "a .deb is a Debian package"
     command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
     [[ $kind == lintian ]] && { command -v lintian >/dev/null || skip "lintian is not installed"; }
     package

@@ -17,7 +17,9 @@ set -euo pipefail
 me=wine-arm64-setup.sh
 missing=()
 command -v qemu-aarch64-static >/dev/null || missing+=("qemu-aarch64-static (Debian package qemu-user-static) is not installed")
-dpkg --print-foreign-architectures | grep -qx arm64 ||
+# Read whole first: dpkg writes a line at a time, and a grep -q that stops at
+# the first match would end it with SIGPIPE, which pipefail counts as failure.
+grep -qx arm64 <<<"$(dpkg --print-foreign-architectures)" ||
     missing+=("arm64 is not a foreign architecture of dpkg: dpkg --add-architecture arm64 && apt-get update")
 if ((${#missing[@]} > 0)); then
     printf "$me: %s\n" "${missing[@]}" >&2

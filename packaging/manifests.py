@@ -34,7 +34,7 @@ import urllib.parse
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package import zip_folder  # noqa: E402
+from package import zip_folder, zip_stem  # noqa: E402
 from source_date_epoch import source_date_epoch  # noqa: E402
 
 try:
@@ -138,13 +138,14 @@ def main(release, project_file, url, homepage=None):
     version = project["version"]
     identifier = project["winget_identifier"]
     exe = f"{project['name']}.exe"
-    # (the zip's folder, its name after the version, winget's and Scoop's names for its processor)
+    folder = zip_folder(project)
+    # (the zip's name without .zip, its name after the version, winget's and Scoop's names for its processor)
     zips = []
     for architecture, winget_architecture, scoop_architecture in WINDOWS_ARCHITECTURES:
-        folder = zip_folder({**project, "architecture": architecture})
-        zips.append((folder, folder.removeprefix(f"{project['name']}-{version}-"), winget_architecture, scoop_architecture))
-    for folder, _, _, _ in zips:
-        name = f"{folder}.zip"
+        stem = zip_stem({**project, "architecture": architecture})
+        zips.append((stem, stem.removeprefix(f"{project['name']}-{version}-"), winget_architecture, scoop_architecture))
+    for stem, _, _, _ in zips:
+        name = f"{stem}.zip"
         problem = release_url_problem(url, name)
         if problem is not None:
             sys.exit(f"manifests: RELEASE_URL {url!r} cannot be used: {problem}")
@@ -155,8 +156,8 @@ def main(release, project_file, url, homepage=None):
     # checkver looks for the first zip's name, the x64 one's.
     check_url, check_regex, _ = scoop_updates(url, version, project["name"], zips[0][1])
     installers, scoop_architectures, scoop_next, digests = [], {}, {}, []
-    for folder, suffix, winget_architecture, scoop_architecture in zips:
-        name = f"{folder}.zip"
+    for stem, suffix, winget_architecture, scoop_architecture in zips:
+        name = f"{stem}.zip"
         path = os.path.join(release, name)
         if not os.path.isfile(path):
             sys.exit(f"manifests: no {name} in {release}; make package (or make sign) makes the release first")
@@ -173,7 +174,7 @@ def main(release, project_file, url, homepage=None):
         scoop_architectures[scoop_architecture] = {"url": download, "hash": digest, "extract_dir": folder}
         scoop_next[scoop_architecture] = {"url": scoop_updates(url, version, project["name"], suffix)[2],
                                           "hash": {"url": "$baseurl/SHA256SUMS"},
-                                          "extract_dir": f"{project['name']}-$version-{suffix}"}
+                                          "extract_dir": folder}
         digests.append(f"{name} sha256 {digest}")
 
     common = {"PackageIdentifier": identifier, "PackageVersion": version}

@@ -38,9 +38,16 @@ def fail(message):
 ZIP_SUFFIXES = {"x64": "win64", "arm64": "win-arm64"}
 
 
-def zip_folder(project):
-    """The Windows zip's one folder, which also names the zip: NAME-VERSION-SUFFIX."""
+def zip_stem(project):
+    """The Windows zip's name without .zip: NAME-VERSION-SUFFIX."""
     return f"{project['name']}-{project['version']}-{ZIP_SUFFIXES[project['architecture']]}"
+
+
+def zip_folder(project):
+    """The Windows zip's one folder, NAME, the same for every version and
+    processor, so that the exe's path in an unpacked or installed zip (winget
+    puts that folder on PATH) does not change at an upgrade."""
+    return project["name"]
 
 
 def stage(project, build, prefix, destdir=None):
@@ -126,7 +133,7 @@ def make_zip(project, build, out, epoch, signed_exe=None):
     and marked with its Unix mode; the signed exe, when given, in place of
     the tree's."""
     folder = zip_folder(project)
-    name = f"{folder}.zip"
+    name = f"{zip_stem(project)}.zip"
     # A zip's times are DOS times, without a time zone, so they are given in UTC.
     date_time = time.gmtime(epoch)[:6]
     with tempfile.TemporaryDirectory() as work:

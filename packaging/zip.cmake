@@ -1,7 +1,8 @@
 # The Windows executable's install rules, which packaging/package.py makes
 # its zip from. A zip's user unpacks one folder: the executable with its
-# documents, the licence under a name that Windows opens, and the batch files
-# that the README points to in examples/. Included from src/windows/CMakeLists.txt.
+# documents, the licence under a name that Windows opens, and beside them the
+# batch files that the README points to, which run the exe beside themselves.
+# Included from src/windows/CMakeLists.txt.
 
 randexit_package_tool(randexit.exe "${link_record}" LICENSE.txt)
 
@@ -13,7 +14,7 @@ if(RANDEXIT_PACKAGING_PYTHON)
     list(APPEND documents "${RANDEXIT_NOTICES}=THIRD-PARTY-NOTICES.txt")
 endif()
 foreach(example IN ITEMS take-number.bat loop.bat)
-    list(APPEND documents "${PROJECT_SOURCE_DIR}/examples/${example}=examples/${example}")
+    list(APPEND documents "${PROJECT_SOURCE_DIR}/examples/${example}=${example}")
 endforeach()
 set(zip_documents "")
 foreach(document IN LISTS documents)

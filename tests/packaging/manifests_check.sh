@@ -77,7 +77,7 @@ while IFS='|' read -r schema data edit what; do
 done <<EOF
 scoop.schema.json|$scoop|s/"env_add_path": "."/"bin": "randexit.exe"/|bin instead of env_add_path
 scoop.schema.json|$scoop|s/"arm64": {/"arm": {/|arm in place of arm64
-scoop.schema.json|$scoop|/"hash": "[0-9a-f]*",$/{N;s/",\n *"extract_dir": "randexit-[^$]*-win-arm64"/"/}|an arm64 zip without its extract_dir
+scoop.schema.json|$scoop|/"hash": "[0-9a-f]*",$/{N;s/",\n *"extract_dir": "randexit"/"/}|an arm64 zip without its extract_dir
 winget-installer.schema.json|$installer|s/Architecture: arm64$/Architecture: aarch64/|an Architecture winget does not know
 winget-installer.schema.json|$installer|/^  NestedInstallerFiles:$/,/^    PortableCommandAlias:/d|installers without their NestedInstallerFiles
 scoop.schema.json|$scoop|s/"hash": "\([0-9a-f]*\)[0-9a-f]"/"hash": "\1"/|a hash of 63 digits

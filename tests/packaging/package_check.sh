@@ -197,15 +197,16 @@ zip)
     ((package_status == 0)) || { cat "$work/package.log"; fail "package.py failed"; }
     architecture=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"])' "$build/project.json")
     case $architecture in
-    x64) folder=randexit-$version-win64 ;;
-    arm64) folder=randexit-$version-win-arm64 ;;
+    x64) stem=randexit-$version-win64 ;;
+    arm64) stem=randexit-$version-win-arm64 ;;
     *) fail "no zip name for the architecture '$architecture'" ;;
     esac
-    zip=$work/out/$folder.zip
+    zip=$work/out/$stem.zip
+    folder=randexit
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work/out")"
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
-        "$folder/examples/loop.bat" "$folder/examples/take-number.bat" "$folder/randexit.exe")
+        "$folder/loop.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     # Each entry is dated with the release's time in UTC, though the zip was
     # made in another time zone, and carries its Unix mode, 0644 or, for
@@ -229,7 +230,7 @@ PY
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
-    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt examples/loop.bat examples/take-number.bat; do
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat; do
         file=$work/$folder/$document
         lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
         ((lf > 0 && lf == crlf)) || flag "$document: $crlf of $lf lines end in CRLF"
@@ -237,8 +238,8 @@ PY
     tr -d '\r' <"$work/$folder/README.md" | cmp -s - "$here/../../README.md" || flag "README.md is not the source's"
     tr -d '\r' <"$work/$folder/LICENSE.txt" | cmp -s - "$here/../../LICENSE" || flag "LICENSE.txt is not LICENSE"
     for example in loop.bat take-number.bat; do
-        tr -d '\r' <"$work/$folder/examples/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
-            flag "examples/$example is not the source's"
+        tr -d '\r' <"$work/$folder/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
+            flag "$example is not examples/$example"
     done
     tr -s '\r\n' '  ' <"$work/$folder/THIRD-PARTY-NOTICES.txt" | grep -q "are in LICENSE.txt beside this file" ||
         flag "the notices do not point at LICENSE.txt"

@@ -39,10 +39,21 @@ foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom fallbac
                       eintr-on-write eintr-on-close enosys-and-no-file-opens eio-on-stdout-write
                       eio-on-stdout-close not-a-generator-at-dev-urandom
                       forged-entropy-count getrandom-interrupted-forever getrandom-empty-forever
-                      fallback-waits-for-seeding fallback-poll-fails fallback-interruptions-share-the-bound)
+                      fallback-waits-for-seeding fallback-poll-fails fallback-interruptions-share-the-bound
+                      write-interrupted-forever)
     add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e
                     ARGS "${tool}" "$<TARGET_FILE:randexit_inject>" "${case}")
 endforeach()
+# musl's close turns EINTR into success before the tool sees it, and glibc's
+# passes it on; where the tool links musl, a copy of it over the tests' glibc
+# shows how the tool's own code takes an interrupted close.
+if(tool_libc STREQUAL "musl")
+    add_executable(randexit_over_glibc "${PROJECT_SOURCE_DIR}/src/posix/main_posix.cpp")
+    target_link_libraries(randexit_over_glibc PRIVATE
+        randexit_code randexit_warnings randexit_tool_flags randexit_hardening randexit_fortify)
+    add_script_test(faults.eintr-on-close-over-glibc e2e/faults_posix.sh LABELS e2e
+                    ARGS "$<TARGET_FILE:randexit_over_glibc>" "$<TARGET_FILE:randexit_inject>" eintr-on-close)
+endif()
 
 # A sanitizer runtime opens and writes files of its own, so only the tool as
 # shipped is audited and checked for its hardening.

@@ -11,12 +11,6 @@
 
 namespace {
 
-// How many interrupted calls one draw retries in all, getrandom's, the
-// fallback's wait and its reads together: enough for any run that signals
-// merely disturb, and a bound for one that something keeps interrupting, so
-// that the run ends instead of spinning.
-constexpr int kInterruptionsAllowed = 100;
-
 // Linux's RNDGETENTCNT (<linux/random.h>, which the musl headers leave out):
 // the entropy count, which only the kernel's random devices report.
 constexpr unsigned long kRandomDeviceEntropyCount = _IOR('R', 0x00, int);
@@ -43,23 +37,13 @@ void CloseKeepingErrno(int fd)
     errno = saved;
 }
 
-// Uses up one of the retries left after a call failed with errno; tells
-// whether the call may be made again, which only an interruption allows.
-bool MayRetry(int &retries_left)
-{
-    if (errno != EINTR || retries_left == 0) {
-        return false;
-    }
-    --retries_left;
-    return true;
-}
-
 // Opens path and returns its descriptor when it is the kernel's random device
 // of one of the two minors given; returns -1 with errno, ENODEV for anything
-// else planted at the path (a regular file, a pipe, a tty, /dev/zero), since
-// a character device that answers RNDGETENTCNT could still be a file system
-// in user space, or an ioctl forged by a seccomp filter, but its device
-// number cannot be forged. The open does not block: a FIFO or a serial line
+// else planted at the path (a regular file, a pipe, a tty, /dev/zero). The
+// ioctl alone would let a file system in user space through; the device
+// number keeps out every device but the kernel's, though a tracer or a
+// seccomp supervisor that forges fstat's answer is not kept out
+// (docs/threat-model.md). The open does not block: a FIFO or a serial line
 // planted there would wait for a writer or a carrier, and the kernel's
 // random devices never block it (nor a read of /dev/urandom; /dev/random is
 // only polled).
@@ -93,7 +77,7 @@ int OpenKernelDevice(const char *path, unsigned minor_number, unsigned other_min
 // kernel's entropy estimate is above its wake-up threshold, which a seeded
 // pool is but for a moment of heavy draining. Returns 1, or 0 with errno
 // saying why.
-int WaitUntilPoolSeeded(int &retries_left)
+int WaitUntilPoolSeeded(InterruptionBudget &interruptions)
 {
     // /dev/zero polls readable too, so the wait counts only on the real device.
     const int fd = OpenKernelDevice("/dev/random", kRandomMinor, kRandomMinor);
@@ -106,7 +90,7 @@ int WaitUntilPoolSeeded(int &retries_left)
         if (ready > 0 && (readable.revents & POLLIN) != 0) {
             break;
         }
-        if (ready < 0 && MayRetry(retries_left)) {
+        if (ready < 0 && interruptions.MayRetry()) {
             continue;
         }
         if (ready >= 0) {
@@ -119,21 +103,22 @@ int WaitUntilPoolSeeded(int &retries_left)
     return 1;
 }
 
-// ReadRandomDevice within the retries left of the draw it belongs to.
-int ReadRandomDeviceWithin(const char *path, unsigned char *buffer, std::size_t length, int &retries_left)
+// ReadRandomDevice within the interruptions left to the run it belongs to.
+int ReadRandomDeviceWithin(const char *path, unsigned char *buffer, std::size_t length,
+                           InterruptionBudget &interruptions)
 {
     const int fd = OpenKernelDevice(path, kUrandomMinor, kRandomMinor);
     if (fd < 0) {
         return 0;
     }
-    if (!WaitUntilPoolSeeded(retries_left)) {
+    if (!WaitUntilPoolSeeded(interruptions)) {
         CloseKeepingErrno(fd);
         return 0;
     }
     std::size_t filled = 0;
     while (filled < length) {
         const ssize_t got = read(fd, buffer + filled, length - filled);
-        if (got < 0 && MayRetry(retries_left)) {
+        if (got < 0 && interruptions.MayRetry()) {
             continue;
         }
         if (got <= 0) {
@@ -155,15 +140,14 @@ int ReadRandomDeviceWithin(const char *path, unsigned char *buffer, std::size_t 
 
 int ReadRandomDevice(const char *path, unsigned char *buffer, std::size_t length)
 {
-    int retries_left = kInterruptionsAllowed;
-    return ReadRandomDeviceWithin(path, buffer, length, retries_left);
+    InterruptionBudget interruptions;
+    return ReadRandomDeviceWithin(path, buffer, length, interruptions);
 }
 
-int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
+int ReadKernelEntropy(unsigned char *buffer, std::size_t length, InterruptionBudget &interruptions)
 {
     // getrandom is called here, not through the C library's getentropy,
     // whose loops retry an interruption without end and spin on a result of 0.
-    int retries_left = kInterruptionsAllowed;
     std::size_t filled = 0;
     while (filled < length) {
         const ssize_t got = getrandom(buffer + filled, length - filled, 0);
@@ -175,14 +159,14 @@ int ReadKernelEntropy(unsigned char *buffer, std::size_t length)
             errno = EIO;  // Nothing for a request of one byte or more: the generator is broken.
             return 0;
         }
-        if (MayRetry(retries_left)) {
+        if (interruptions.MayRetry()) {
             continue;
         }
         // ENOSYS: a kernel older than getrandom (Linux before 3.17).
         // EPERM: a seccomp filter that denies getrandom, as some container
         // runtimes install.
         if (errno == ENOSYS || errno == EPERM) {
-            return ReadRandomDeviceWithin("/dev/urandom", buffer + filled, length - filled, retries_left);
+            return ReadRandomDeviceWithin("/dev/urandom", buffer + filled, length - filled, interruptions);
         }
         return 0;
     }

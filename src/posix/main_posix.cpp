@@ -9,6 +9,7 @@
 
 #include "compose_number.h"
 #include "entropy_posix.h"
+#include "interruption_budget_posix.h"
 #include "random_block.h"
 
 namespace {
@@ -16,13 +17,14 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 
-// Writes all of the text to fd, retrying interrupted and short writes;
-// returns 1, or 0 with errno saying why.
-int WriteAll(int fd, const char *text, std::size_t length)
+// Writes all of the text to fd, going on after short writes and retrying
+// interrupted ones within the run's budget; returns 1, or 0 with errno
+// saying why.
+int WriteAll(int fd, const char *text, std::size_t length, InterruptionBudget &interruptions)
 {
     while (length > 0) {
         const ssize_t written = write(fd, text, length);
-        if (written < 0 && errno == EINTR) {
+        if (written < 0 && interruptions.MayRetry()) {
             continue;
         }
         if (written <= 0) {
@@ -36,7 +38,7 @@ int WriteAll(int fd, const char *text, std::size_t length)
 
 // Writes "randexit: WHAT" to standard error, with the system's words for
 // error when it is non-zero, as one line.
-void ReportFailure(const char *what, int error)
+void ReportFailure(const char *what, int error, InterruptionBudget &interruptions)
 {
     char line[256];
     const int length = error != 0 ? std::snprintf(line, sizeof line, "randexit: %s: %s\n", what, std::strerror(error))
@@ -44,7 +46,7 @@ void ReportFailure(const char *what, int error)
     if (length > 0) {
         const std::size_t size = static_cast<std::size_t>(length) < sizeof line ? static_cast<std::size_t>(length)
                                                                                : sizeof line - 1;
-        WriteAll(STDERR_FILENO, line, size);  // Nothing is left to tell if this fails.
+        WriteAll(STDERR_FILENO, line, size, interruptions);  // Nothing is left to tell if this fails.
     }
 }
 
@@ -54,19 +56,22 @@ void ReportFailure(const char *what, int error)
 int main()
 {
     errno = 0;
+    InterruptionBudget interruptions;
     RandomBlock block = {};
-    if (!ReadKernelEntropy(block.bytes, sizeof block.bytes)) {
-        ReportFailure("cannot draw random bytes from the system generator", errno);
+    if (!ReadKernelEntropy(block.bytes, sizeof block.bytes, interruptions)) {
+        ReportFailure("cannot draw random bytes from the system generator", errno, interruptions);
         return kExitFailure;
     }
 
     char line[16];
     const int length = std::snprintf(line, sizeof line, "%" PRIu32 "\n", ComposeNumber(block));
     // close() reports errors that a file system defers past write(); after
-    // EINTR the descriptor is gone on Linux and the data was already written.
-    if (length <= 0 || !WriteAll(STDOUT_FILENO, line, static_cast<std::size_t>(length)) ||
+    // EINTR the descriptor is gone on Linux and the data was already written,
+    // so it is success and never retried (musl's close says so itself,
+    // glibc's passes EINTR on).
+    if (length <= 0 || !WriteAll(STDOUT_FILENO, line, static_cast<std::size_t>(length), interruptions) ||
         (close(STDOUT_FILENO) != 0 && errno != EINTR)) {
-        ReportFailure("cannot write the number to standard output", errno);
+        ReportFailure("cannot write the number to standard output", errno, interruptions);
         return kExitFailure;
     }
     return kExitSuccess;

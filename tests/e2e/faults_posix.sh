@@ -242,10 +242,40 @@ eintr-on-write)
     expect_calls write $'write fd=1 asked=10 returned=-EINTR\nwrite fd=1 asked=10 returned=10'
     expect_exactly 124509200
     ;;
+write-interrupted-forever)
+    # Every write of the number is interrupted: the run's one bound of 100
+    # retries holds for the writes too, sharing what getrandom's
+    # interruptions left, and the run ends with the message instead of
+    # spinning. getrandom is the kernel's, so the number's length varies,
+    # but every write asks for the same count.
+    #   getrandom interrupted | getrandom results | write results
+    while IFS='|' read -r interrupted getrandoms writes; do
+        read -r interrupted <<<"$interrupted"
+        read -r getrandoms <<<"$getrandoms"
+        read -r writes <<<"$writes"
+        rules=(write-eintr=all)
+        [[ $interrupted == none ]] || rules+=(getrandom-eintr="$(seq -s, 1 "$interrupted")")
+        injected "${rules[@]}"
+        [[ $(result_runs getrandom) == "$getrandoms" ]] ||
+            fail "[$interrupted] getrandom returned $(result_runs getrandom), want $getrandoms"
+        [[ $(result_runs write) == "$writes" ]] ||
+            fail "[$interrupted] writes returned $(result_runs write), want $writes: $(calls write | sort | uniq -c)"
+        (($(calls write | sed 's/ returned=.*//' | sort -u | wc -l) == 1)) ||
+            fail "[$interrupted] the writes asked for different counts: $(calls write | sort | uniq -c)"
+        expect_clean_failure
+        [[ $err == 'randexit: cannot write the number to standard output: Interrupted system call' ]] ||
+            fail "[$interrupted] message: $err"
+    done <<'TABLE'
+none | 1 8                | 101 -EINTR
+40   | 40 -EINTR,1 8        | 61 -EINTR
+100  | 100 -EINTR,1 8       | 1 -EINTR
+TABLE
+    ;;
 eintr-on-close)
     # On Linux the descriptor is gone after EINTR and the number was written:
     # the run has succeeded. musl's close reports EINTR as success itself;
-    # glibc's passes it on, so the dynamic build's run is the one that tells.
+    # glibc's passes it on, so only a tool over glibc shows how the tool
+    # takes it (in a musl tree, its copy over glibc: faults.eintr-on-close-over-glibc).
     injected getrandom=ENOSYS read=7b2d09c8aabbccdd close-eintr
     grep -qx 'close fd=1 real=0 returned=-EINTR' "$work/log" || fail "no EINTR reached the tool: $(cat "$work/log")"
     expect_exactly 124509200
@@ -276,7 +306,9 @@ forged-entropy-count)
     # Something bound over a device path answers RNDGETENTCNT, as a seccomp
     # filter or a file system in user space could make it: a regular file is
     # still no character device, and /dev/zero, at either path, still has
-    # another device number, so each is refused. The count answered is 77,
+    # another device number, so each is refused, as is a device of another
+    # major with the minor of /dev/urandom or /dev/random (a virtual console,
+    # 4:8 or 4:9). The count answered is 77,
     # which the kernel never reports (it says 256 once seeded), so a count
     # of 77 in the tool's memory shows that the forged answer arrived; with
     # the real devices the same rule gives a number.
@@ -285,6 +317,8 @@ forged-entropy-count)
     #   planted         at             ioctl reached
     while read -r planted at ioctl; do
         [[ $planted == regular ]] && planted=$work/regular
+        [[ $planted != /dev/tty* || $(stat -c '%F %t:%T' "$planted") == "character special file 4:${planted#/dev/tty}" ]] ||
+            fail "no virtual console $planted here to plant"
         if [[ $planted == none ]]; then
             injected --path "$at" getrandom=ENOSYS entropy-count=77
         else
@@ -311,6 +345,9 @@ none            /dev/random    yes
 regular         /dev/urandom   no
 /dev/zero       /dev/urandom   yes
 /dev/zero       /dev/random    yes
+/dev/tty9       /dev/urandom   yes
+/dev/tty8       /dev/urandom   yes
+/dev/tty8       /dev/random    yes
 TABLE
     ;;
 not-a-generator-at-dev-urandom)

@@ -16,7 +16,8 @@
  *   poll-eintr=N[,N...]    the Nth poll or ppoll is skipped and fails with EINTR; poll-eintr=all: every one
  *   write=N[,N...]         the kth write to fd 1 that runs has its count cut to the kth N (if smaller):
  *                          the kernel really writes those bytes; writes after the list run as they are
- *   write-eintr=N[,N...]   the Nth write to fd 1 (all counted) is skipped and fails with EINTR
+ *   write-eintr=N[,N...]   the Nth write to fd 1 (all counted) is skipped and fails with EINTR;
+ *                          write-eintr=all: every one
  *   close-eintr, close-eio close(1) really runs, then its result is replaced by EINTR or EIO
  *   entropy-count=N        ioctl(RNDGETENTCNT) on a descriptor opened on PATH is skipped and answers N,
  *                          whatever the descriptor is, as only the kernel's random devices do
@@ -81,7 +82,7 @@ struct syscall_info { /* the start of the kernel's struct ptrace_syscall_info */
     union { struct { uint64_t nr, args[6]; } entry; struct { int64_t rval; } exit; } u;
 };
 
-#define MAX_LIST 64
+#define MAX_LIST 128
 #define MAX_FD 1024
 struct list { size_t n; int all; unsigned long v[MAX_LIST]; }; /* all: every N */
 
@@ -431,7 +432,7 @@ static void parse_rule(const char *rule)
     else if (strncmp(rule, "write=", 6) == 0)
         parse_list(rule + 6, &cuts, 0, 0);
     else if (strncmp(rule, "write-eintr=", 12) == 0)
-        parse_list(rule + 12, &write_eintr, 1, 0);
+        parse_list(rule + 12, &write_eintr, 1, 1);
     else if (strcmp(rule, "close-eintr") == 0)
         close_err = EINTR;
     else if (strcmp(rule, "close-eio") == 0)

@@ -62,7 +62,8 @@ TEST(ReadKernelEntropy, FillsShortLongAndEmptyRequests)
     for (const std::size_t length : {std::size_t{0}, std::size_t{8}, std::size_t{256}, std::size_t{257},
                                      std::size_t{4096}}) {
         std::vector<unsigned char> buffer(length + 16, 0xAA);
-        ASSERT_EQ(ReadKernelEntropy(buffer.data(), length), 1) << length;
+        InterruptionBudget interruptions;
+        ASSERT_EQ(ReadKernelEntropy(buffer.data(), length, interruptions), 1) << length;
         // The bytes past the request stay as they were; the last 16 requested
         // are drawn (for requests of 16 or more; odds 2^-128 of a false alarm).
         EXPECT_EQ(std::vector<unsigned char>(buffer.end() - 16, buffer.end()), kUntouched) << length;
@@ -77,7 +78,10 @@ TEST(ReadKernelEntropy, FillsShortLongAndEmptyRequests)
 
 TEST(ReadKernelEntropy, ByteValuesAreUniformByChiSquare)
 {
-    ExpectUniformByChiSquare([](RandomBlock &block) { return ReadKernelEntropy(block.bytes, sizeof block.bytes) == 1; });
+    ExpectUniformByChiSquare([](RandomBlock &block) {
+        InterruptionBudget interruptions;
+        return ReadKernelEntropy(block.bytes, sizeof block.bytes, interruptions) == 1;
+    });
 }
 
 }  // namespace

@@ -271,6 +271,63 @@ none | 1 8                | 101 -EINTR
 100  | 100 -EINTR,1 8       | 1 -EINTR
 TABLE
     ;;
+rlimits)
+    # Limits a parent sets before the run: no descriptor beyond the standard
+    # three, and no byte of file size, with SIGXFSZ left at its default or
+    # ignored. Each ends in a real draw, a clean failure or death by the
+    # signal, never a number the tool did not draw. prlimit and env run under
+    # the injector too, so only the tool's own getrandom (flags=0) is read.
+    # The messages are glibc's or musl's words for EMFILE and EFBIG.
+    command -v prlimit >/dev/null || skip "prlimit (util-linux) is not installed"
+    #   limit      XFSZ     getrandom  status  write       message
+    while read -r limit xfsz getrandom want_status write message; do
+        # A dynamic loader needs a descriptor of its own to map the C library.
+        [[ $limit == nofile=* ]] && dynamically_linked "$binary" && continue
+        rules=()
+        [[ $getrandom == real ]] || rules+=(getrandom="$getrandom")
+        signal=()
+        [[ $xfsz == ignored ]] && signal=(--ignore-signal=XFSZ)
+        # Standard error is a pipe, which a file-size limit does not bind.
+        timeout 30 "$inject" --log "$work/log" "${rules[@]}" -- env "${signal[@]}" prlimit --"$limit" -- "$binary" \
+            2>&1 >"$work/out" | cat >"$work/err"
+        status=${PIPESTATUS[0]} out=$(cat "$work/out") err=$(cat "$work/err")
+        row="[$limit $xfsz $getrandom]"
+        want_getrandom=8
+        [[ $getrandom == real ]] || want_getrandom=-$getrandom
+        [[ $(calls getrandom | grep ' flags=0 ' | sed 's/.* returned=//' | paste -sd,) == "$want_getrandom" ]] ||
+            fail "$row the tool's getrandom: $(cat "$work/log")"
+        if [[ $write == none ]]; then
+            calls write && fail "$row a write: $(cat "$work/log")"
+        elif [[ $write == whole ]]; then
+            [[ $(calls write) =~ ^write\ fd=1\ asked=([0-9]+)\ returned=([0-9]+)$ && ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] ||
+                fail "$row want one whole write: $(cat "$work/log")"
+        else
+            [[ $(calls write | sed -E 's/asked=[0-9]+ //') == "write fd=1 returned=$write" ]] ||
+                fail "$row want one write returning $write: $(cat "$work/log")"
+        fi
+        calls open && fail "$row the device was opened: $(cat "$work/log")"
+        ((status == want_status)) || fail "$row exit status $status, want $want_status, stderr: $err"
+        case $message in
+        number)
+            well_formed "$out" || fail "$row output '$out'"
+            [[ -z $err ]] || fail "$row stderr: $err"
+            ;;
+        signal)
+            [[ -z $out && -z $err ]] || fail "$row output '$out', stderr '$err'"
+            ;;
+        *)
+            [[ -z $out ]] || fail "$row output '$out'"
+            [[ $err =~ ^randexit:\ cannot\ (draw|write)\ .*:\ (${message//_/ })$ ]] || fail "$row message: $err"
+            (($(wc -l <"$work/err") == 1)) || fail "$row want one line on standard error: $err"
+            ;;
+        esac
+    done <<'TABLE'
+nofile=3   default  real    0    whole    number
+nofile=3   default  ENOSYS  1    none     Too_many_open_files|No_file_descriptors_available
+fsize=0    ignored  real    1    -EFBIG   File_too_large
+fsize=0    default  real    153  -EFBIG   signal
+TABLE
+    ;;
 eintr-on-close)
     # On Linux the descriptor is gone after EINTR and the number was written:
     # the run has succeeded. musl's close reports EINTR as success itself;

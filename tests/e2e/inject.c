@@ -90,6 +90,7 @@ static const struct { const char *name; int value; } errnames[] = {
     {"EPERM", EPERM}, {"ENOENT", ENOENT}, {"EINTR", EINTR}, {"EIO", EIO}, {"EBADF", EBADF}, {"EAGAIN", EAGAIN},
     {"ENOMEM", ENOMEM}, {"EACCES", EACCES}, {"EFAULT", EFAULT}, {"ENODEV", ENODEV}, {"EINVAL", EINVAL},
     {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}, {"ENOSYS", ENOSYS}, {"EDQUOT", EDQUOT}, {"ENOTTY", ENOTTY},
+    {"EFBIG", EFBIG}, {"EMFILE", EMFILE},
 };
 
 static FILE *logfile;

@@ -53,6 +53,13 @@ if(tool_libc STREQUAL "musl")
         randexit_code randexit_warnings randexit_tool_flags randexit_hardening randexit_fortify)
     add_script_test(faults.eintr-on-close-over-glibc e2e/faults_posix.sh LABELS e2e
                     ARGS "$<TARGET_FILE:randexit_over_glibc>" "$<TARGET_FILE:randexit_inject>" eintr-on-close)
+    # The same copy is the control that a library in LD_PRELOAD reaches,
+    # which the statically linked tool never loads.
+    add_library(randexit_preload_getrandom MODULE e2e/preload_getrandom.c)
+    target_link_libraries(randexit_preload_getrandom PRIVATE randexit_warnings)
+    add_script_test(e2e.ld-preload-ignored e2e/e2e_posix.sh LABELS e2e
+                    ARGS "${tool}" ld-preload-ignored "$<TARGET_FILE:randexit_preload_getrandom>"
+                         "$<TARGET_FILE:randexit_over_glibc>")
 endif()
 
 # A sanitizer runtime opens and writes files of its own, so only the tool as

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# End-to-end cases of the POSIX tool: e2e_posix.sh BINARY CASE
+# End-to-end cases of the POSIX tool: e2e_posix.sh BINARY CASE [ARG...]
 set -u
 
 binary=$1
 case_name=$2
+shift 2
 source "$(dirname "$0")/../common.sh"
 
 case $case_name in
@@ -57,6 +58,22 @@ if run.returncode != -signal.SIGPIPE or run.stderr:
     print(f"FAIL: want death by SIGPIPE and no message, got {run.returncode} and {run.stderr!r}", file=sys.stderr)
     sys.exit(1)
 PY
+    ;;
+ld-preload-ignored)
+    # ld-preload-ignored PRELOAD CONTROL: a library in LD_PRELOAD whose
+    # getrandom gives 42, 0, 0, 0: CONTROL, the tool's code linked
+    # dynamically with glibc, falls to it and prints 42000000; the tool,
+    # statically linked, has no loader to read the variable and draws.
+    native_only "the emulator's loader, not the tool's, would read LD_PRELOAD"
+    preload=$1 control=$2
+    run env LD_PRELOAD="$preload" "$control"
+    [[ $status == 0 && $out == 42000000 ]] || fail "control: status $status, output '$out', $err; the plant proves nothing"
+    run env LD_PRELOAD="$preload" "$binary"
+    ((status == 0)) || fail "exit status $status, stderr: $err"
+    well_formed "$out" || fail "malformed number '$out'"
+    # A draw of 42000000 has odds of 2^-32.
+    [[ $out != 42000000 ]] || fail "the tool ran the preloaded getrandom"
+    [[ -z $err ]] || fail "standard error: $err"
     ;;
 shape-of-200-runs)
     declare -A seen=()

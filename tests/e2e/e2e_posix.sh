@@ -64,11 +64,12 @@ ld-preload-ignored)
     # getrandom gives 42, 0, 0, 0: CONTROL, the tool's code linked
     # dynamically with glibc, falls to it and prints 42000000; the tool,
     # statically linked, has no loader to read the variable and draws.
-    native_only "the emulator's loader, not the tool's, would read LD_PRELOAD"
+    # Under qemu-user the variable reaches the emulated loader, and the
+    # emulator, statically linked, has no loader of its own to read it.
     preload=$1 control=$2
-    run env LD_PRELOAD="$preload" "$control"
+    run env LD_PRELOAD="$preload" "${emulator[@]}" "$control"
     [[ $status == 0 && $out == 42000000 ]] || fail "control: status $status, output '$out', $err; the plant proves nothing"
-    run env LD_PRELOAD="$preload" "$binary"
+    run env LD_PRELOAD="$preload" "${emulator[@]}" "$binary"
     ((status == 0)) || fail "exit status $status, stderr: $err"
     well_formed "$out" || fail "malformed number '$out'"
     # A draw of 42000000 has odds of 2^-32.

@@ -4,6 +4,12 @@ set(tool "$<TARGET_FILE:randexit>")
 get_target_property(tool_libc randexit_libc RANDEXIT_LIBC)
 get_target_property(tool_linking randexit_libc RANDEXIT_LINKING)
 get_target_property(deb_architecture randexit_libc RANDEXIT_DEB_ARCHITECTURE)
+# The objects of the tool's own code: a glibc tool is linked from the unit tests' objects.
+set(tool_objects "$<TARGET_OBJECTS:randexit>")
+get_target_property(code_type randexit_code TYPE)
+if(code_type STREQUAL "OBJECT_LIBRARY")
+    list(APPEND tool_objects "$<TARGET_OBJECTS:randexit_code>")
+endif()
 
 # The CryptoAPI session, built natively over the tests' own declarations of
 # the platform's types (unit/native), so that its fault matrix runs here too.
@@ -47,10 +53,10 @@ endforeach()
 # A sanitizer runtime opens and writes files of its own, so only the tool as
 # shipped is audited and checked for its hardening.
 if(NOT RANDEXIT_SANITIZE)
-    add_script_test(audit.one-run e2e/audit_posix.sh LABELS e2e ARGS "${tool}" "$<TARGET_OBJECTS:randexit>")
+    add_script_test(audit.one-run e2e/audit_posix.sh LABELS e2e ARGS "${tool}" "${tool_objects}")
     add_script_test(hardening.elf e2e/hardening_elf.sh LABELS e2e
                     ARGS "${tool}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${tool_libc}"
-                         "${tool_linking}" "${PROJECT_VERSION}" "$<TARGET_OBJECTS:randexit>")
+                         "${tool_linking}" "${PROJECT_VERSION}" "${tool_objects}")
 endif()
 
 add_script_test(load.1000-runs-16-at-a-time e2e/load_posix.sh LABELS e2e slow ARGS "${tool}")

@@ -96,7 +96,7 @@ endif()
 
 # The build as a user meets it, in copies of the source tree: `make
 # check-release` runs them (label build), `make test` does not.
-foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages)
+foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages version-from-changelog)
     add_script_test("build.${case}" build/build_checks.sh LABELS build slow
                     ARGS "${case}" "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")
     set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)

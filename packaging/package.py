@@ -89,12 +89,15 @@ def gencontrol(project, root, work, built_using):
     description = "\n".join(line if line.strip() else "" for line in project["deb_description"].splitlines())
     variables = {"Maintainer": project["contact"], "Synopsis": project["deb_synopsis"],
                  "Description": description, "Static-Built-Using": built_using}
+    # The list of files it writes for dpkg-genchanges stays in work, unused.
     command = ["dpkg-gencontrol", f"-c{os.path.join(HERE, 'control')}",
                f"-l{os.path.join(project['source_dir'], 'docs', 'changelog')}",
                f"-f{os.path.join(work, 'files')}", f"-P{root}"]
     command += [f"-Vrandexit:{name}={value}" for name, value in variables.items()]
     # A cross build's package is for the tool's processor, not this machine's:
-    # dpkg-gencontrol takes it as dpkg-buildpackage -a hands it on.
+    # dpkg-gencontrol takes it as dpkg-buildpackage -a hands it on. C.UTF-8,
+    # which every Debian system has, keeps perl's warnings of a missing locale
+    # off standard error.
     env = {**os.environ, "DEB_HOST_ARCH": project["architecture"], "LC_ALL": "C.UTF-8"}
     run = subprocess.run(command, cwd=work, env=env, capture_output=True, text=True)
     # A warning is a field left out or a variable not given, so it fails too.

@@ -118,7 +118,10 @@ all:
 	$(call configure,native)
 	$(CMAKE) --build --preset native
 
-run: all
+# Only the tool: the tests are built by `make all` and `make test`.
+run:
+	$(call configure,native)
+	$(CMAKE) --build --preset native --target randexit
 	./build/native/randexit
 
 # Exits 0 when the Windows build can be made here; else says why and exits 1.

@@ -24,7 +24,8 @@ import tempfile
 import time
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 import linkage  # noqa: E402
 from source_date_epoch import source_date_epoch  # noqa: E402
 
@@ -80,39 +81,41 @@ def tree_files(root):
     return sorted(found)
 
 
-def installed_size(root):
-    """Installed-Size as dpkg-gencontrol reckons it, in KiB: each file rounded
-    up to a whole KiB, and one for each folder, the top one too."""
-    size = 0
-    for folder, _, files in os.walk(root):
-        size += 1 + sum(-(-os.path.getsize(os.path.join(folder, name)) // 1024) for name in files)
-    return size
-
-
-def control(project, size, built_using):
-    """The .deb's control file."""
-    fields = [("Package", project["name"]), ("Version", project["version"]), ("Architecture", project["architecture"]),
-              ("Maintainer", project["contact"]), ("Installed-Size", str(size))]
-    if built_using:
-        fields.append(("Static-Built-Using", built_using))
-    long_lines = [f" {line}" if line.strip() else " ." for line in project["deb_description"].splitlines()]
-    fields += [("Section", "utils"), ("Priority", "optional"),
-               ("Description", "\n".join([project["deb_synopsis"], *long_lines]))]
-    return "".join(f"{name}: {value}\n" for name, value in fields)
+def gencontrol(project, root, work, built_using):
+    """Writes root/DEBIAN/control with dpkg-gencontrol from packaging/control,
+    docs/changelog (the version) and the files staged under root (Installed-Size).
+    DEBIAN/ must be there and empty, as dh_gencontrol finds it before
+    dh_md5sums: Installed-Size counts what it holds."""
+    description = "\n".join(line if line.strip() else "" for line in project["deb_description"].splitlines())
+    variables = {"Maintainer": project["contact"], "Synopsis": project["deb_synopsis"],
+                 "Description": description, "Static-Built-Using": built_using}
+    # The list of files it writes for dpkg-genchanges stays in work, unused.
+    command = ["dpkg-gencontrol", f"-c{os.path.join(HERE, 'control')}",
+               f"-l{os.path.join(project['source_dir'], 'docs', 'changelog')}",
+               f"-f{os.path.join(work, 'files')}", f"-P{root}"]
+    command += [f"-Vrandexit:{name}={value}" for name, value in variables.items()]
+    # A cross build's package is for the tool's processor, not this machine's:
+    # dpkg-gencontrol takes it as dpkg-buildpackage -a hands it on. C.UTF-8,
+    # which every Debian system has, keeps perl's warnings of a missing locale
+    # off standard error.
+    env = {**os.environ, "DEB_HOST_ARCH": project["architecture"], "LC_ALL": "C.UTF-8"}
+    run = subprocess.run(command, cwd=work, env=env, capture_output=True, text=True)
+    # A warning is a field left out or a variable not given, so it fails too.
+    if run.returncode != 0 or run.stderr:
+        fail(f"dpkg-gencontrol failed:\n{run.stdout}{run.stderr}")
 
 
 def make_deb(project, build, out, epoch):
-    """Builds the .deb with dpkg-deb from the staged files and a control file of its own."""
+    """Builds the .deb with dpkg-deb from the staged files, the control file
+    that dpkg-gencontrol writes and the md5sums written after it."""
     name = f"{project['name']}_{project['version']}_{project['architecture']}.deb"
     with tempfile.TemporaryDirectory() as work:
         root = os.path.join(work, "root")
         stage(project, build, "/usr", destdir=root)
         files = tree_files(root)
-        size = installed_size(root)
         debian = os.path.join(root, "DEBIAN")
         os.mkdir(debian)
-        with open(os.path.join(debian, "control"), "w", encoding="utf-8") as handle:
-            handle.write(control(project, size, linkage.static_built_using(project["link_record"])))
+        gencontrol(project, root, work, linkage.static_built_using(project["link_record"]))
         with open(os.path.join(debian, "md5sums"), "w", encoding="utf-8") as handle:
             for path in files:
                 with open(os.path.join(root, path), "rb") as data:

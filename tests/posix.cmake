@@ -4,6 +4,12 @@ set(tool "$<TARGET_FILE:randexit>")
 get_target_property(tool_libc randexit_libc RANDEXIT_LIBC)
 get_target_property(tool_linking randexit_libc RANDEXIT_LINKING)
 get_target_property(deb_architecture randexit_libc RANDEXIT_DEB_ARCHITECTURE)
+# The objects of the tool's own code: a glibc tool is linked from the unit tests' objects.
+set(tool_objects "$<TARGET_OBJECTS:randexit>")
+get_target_property(code_type randexit_code TYPE)
+if(code_type STREQUAL "OBJECT_LIBRARY")
+    list(APPEND tool_objects "$<TARGET_OBJECTS:randexit_code>")
+endif()
 
 # The CryptoAPI session, built natively over the tests' own declarations of
 # the platform's types (unit/native), so that its fault matrix runs here too.
@@ -65,10 +71,10 @@ endif()
 # A sanitizer runtime opens and writes files of its own, so only the tool as
 # shipped is audited and checked for its hardening.
 if(NOT RANDEXIT_SANITIZE)
-    add_script_test(audit.one-run e2e/audit_posix.sh LABELS e2e ARGS "${tool}" "$<TARGET_OBJECTS:randexit>")
+    add_script_test(audit.one-run e2e/audit_posix.sh LABELS e2e ARGS "${tool}" "${tool_objects}")
     add_script_test(hardening.elf e2e/hardening_elf.sh LABELS e2e
                     ARGS "${tool}" "${PROJECT_BINARY_DIR}/compile_commands.json" "${tool_libc}"
-                         "${tool_linking}" "${PROJECT_VERSION}" "$<TARGET_OBJECTS:randexit>")
+                         "${tool_linking}" "${PROJECT_VERSION}" "${tool_objects}")
 endif()
 
 add_script_test(load.1000-runs-16-at-a-time e2e/load_posix.sh LABELS e2e slow ARGS "${tool}")
@@ -108,7 +114,7 @@ endif()
 
 # The build as a user meets it, in copies of the source tree: `make
 # check-release` runs them (label build), `make test` does not.
-foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages)
+foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-packages version-from-changelog)
     add_script_test("build.${case}" build/build_checks.sh LABELS build slow
                     ARGS "${case}" "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")
     set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)

@@ -14,6 +14,8 @@
 #       where its tools are here) and exes, and the same release but for
 #       the tarball, which it leaves out and says why; the tarball is the
 #       same made twice under two umasks and time zones; the release checks out.
+#   version-from-changelog   configure takes the version from docs/changelog's
+#       newest entry, refuses one project() cannot hold, and follows a new entry.
 set -u
 
 case_name=$1
@@ -164,6 +166,48 @@ PY
             flag "a $change change: $(grep 'release:' "$work/$change.log")"
         [[ ! -e $tarball ]] || flag "a $change change, and the tarball was still written"
     done
+    ;;
+version-from-changelog)
+    # The version is docs/changelog's newest entry: configure takes it, or
+    # refuses one that project() cannot hold, and takes a newer entry at the
+    # next build. Each version is configured in a copy of its own.
+    entry() {
+        printf 'randexit (%s) unstable; urgency=medium\n\n  * A release.\n\n' "$1"
+        printf ' -- The randexit developers <maintainers@randexit.invalid>  Sat, 19 Dec 2026 12:00:00 +0000\n\n'
+    }
+    # Puts an entry for version $2 at the top of copy $1's changelog.
+    new_entry() {
+        { entry "$2" && cat "$1/docs/changelog"; } >"$1/docs/changelog.new" && mv "$1/docs/changelog.new" "$1/docs/changelog"
+    }
+    project_version() {
+        /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$1/build/project.json"
+    }
+    n=0
+    while read -r version outcome; do
+        copy=$work/copy$((n += 1))
+        copy_sources "$copy"
+        new_entry "$copy" "$version"
+        log=$work/configure$n.log
+        if "$cmake" -S "$copy" -B "$copy/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANDEXIT_BUILD_TESTS=OFF >"$log" 2>&1; then
+            [[ $outcome == taken ]] || { flag "version $version was taken"; continue; }
+            [[ $(project_version "$copy") == "$version" ]] || flag "version $version configured as $(project_version "$copy")"
+        else
+            [[ $outcome == refused ]] || { tail -20 "$log"; flag "version $version was refused"; continue; }
+            # CMake wraps the message's lines.
+            tr -s ' \n' '  ' <"$log" | grep -q "docs/changelog's newest version is '$version'; the project's version is up to four numbers" ||
+                flag "version $version refused without saying why: $(tail -5 "$log")"
+        fi
+    done <<'CASES'
+1.2.3 taken
+2.0 taken
+1.2.3-1 refused
+1:1.2.3 refused
+1.2.3~rc1 refused
+CASES
+    # A newer entry reaches the tree at its next build, without a configure by hand.
+    new_entry "$work/copy1" 1.2.4
+    "$cmake" --build "$work/copy1/build" --target randexit >"$work/rebuild.log" 2>&1 || { tail -20 "$work/rebuild.log"; fail "rebuild"; }
+    [[ $(project_version "$work/copy1") == 1.2.4 ]] || flag "after a new entry the version is $(project_version "$work/copy1")"
     ;;
 *)
     fail "unknown case $case_name"

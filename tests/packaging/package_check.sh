@@ -73,11 +73,9 @@ LIST
     dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print}' | grep . && flag "folders not 0755"
     dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && flag "files not owned by root"
     # Every entry of the .deb carries the release's time, though it was made
-    # in another time zone; md5sums holds each file's digest, in path order,
-    # and Installed-Size is what dpkg-gencontrol reckons: each file rounded up
-    # to a KiB, and one for each folder.
+    # in another time zone.
     /usr/bin/python3 - "$deb" "$epoch" <<'PY' || flag "the .deb's archives, above"
-import hashlib, io, subprocess, sys, tarfile
+import io, subprocess, sys, tarfile
 deb, epoch = sys.argv[1], int(sys.argv[2])
 problems = []
 raw = open(deb, "rb").read()
@@ -89,25 +87,30 @@ while offset < len(raw):
     offset += 60 + size + size % 2
 def tar(option):
     return tarfile.open(fileobj=io.BytesIO(subprocess.run(["dpkg-deb", option, deb], check=True, capture_output=True).stdout))
-data, ctrl = tar("--fsys-tarfile"), tar("--ctrl-tarfile")
-problems += [f"{m.name} dated {m.mtime}" for t in (data, ctrl) for m in t.getmembers() if m.mtime != epoch]
-digests = {m.name.removeprefix("./"): hashlib.md5(data.extractfile(m).read()).hexdigest() for m in data if m.isfile()}
-want = "".join(f"{digest}  {name}\n" for name, digest in sorted(digests.items()))
-md5sums = ctrl.extractfile("./md5sums").read().decode()
-if md5sums != want:
-    problems.append(f"md5sums:\n{md5sums}want:\n{want}")
-size = sum(-(-m.size // 1024) if m.isfile() else 1 for m in data)
-control = ctrl.extractfile("./control").read().decode()
-if f"\nInstalled-Size: {size}\n" not in control:
-    problems.append(f"want Installed-Size: {size} in\n{control}")
+problems += [f"{m.name} dated {m.mtime}" for t in (tar("--fsys-tarfile"), tar("--ctrl-tarfile")) for m in t.getmembers()
+             if m.mtime != epoch]
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
+    # md5sums names every file of the package, in path order, as dpkg-deb
+    # lists them; that each digest is right, dpkg --verify says after the install below.
+    listed=$(dpkg-deb -I "$deb" md5sums | awk '{print "./" $2}')
+    [[ $listed == "$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $NF}' | LC_ALL=C sort)" ]] ||
+        flag "md5sums does not list the package's files in order: $listed"
+    # Installed-Size is what dpkg-gencontrol reckons of the package's files
+    # with DEBIAN/ there and empty, as dh_gencontrol runs before dh_md5sums.
+    dpkg-deb -x "$deb" "$work/measured" && mkdir "$work/measured/DEBIAN"
+    reckoned=$(cd "$work" && dpkg-gencontrol -c"$here/../../packaging/control" -l"$here/../../docs/changelog" \
+        -f"$work/files" -P"$work/measured" -O 2>/dev/null | sed -n 's/^Installed-Size: //p')
+    [[ -n $reckoned && $(dpkg-deb -f "$deb" Installed-Size) == "$reckoned" ]] ||
+        flag "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size), dpkg-gencontrol reckons '$reckoned'"
 
     field() { dpkg-deb -f "$deb" "$1"; }
     [[ $(field Package) == randexit ]] || flag "Package: $(field Package)"
     [[ $(field Version) == "$version" ]] || flag "Version: $(field Version), want $version"
+    changelog_version=$(dpkg-parsechangelog -l "$here/../../docs/changelog" -SVersion)
+    [[ $(field Version) == "$changelog_version" ]] || flag "Version: $(field Version), docs/changelog's is $changelog_version"
     [[ $(field Architecture) == "$arch" ]] || flag "Architecture: $(field Architecture), want $arch"
     [[ $(field Section) == utils ]] || flag "Section: $(field Section)"
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || flag "Maintainer: $(field Maintainer)"
@@ -180,6 +183,9 @@ PY
     dpkg_in_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-architecture "$@" >>"$work/dpkg.log" 2>&1; }
     if dpkg_in_root -i "$deb"; then
         cmp -s "$root/usr/bin/randexit" "$build/randexit" || flag "dpkg -i did not install the tool"
+        # dpkg checks every installed file against the package's md5sums.
+        verified=$(dpkg --root="$root" --verify randexit 2>&1) && [[ -z $verified ]] ||
+            flag "dpkg --verify: $verified"
         dpkg_in_root --purge randexit || flag "dpkg --purge: $(cat "$work/dpkg.log")"
         left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
         [[ -z $left ]] || flag "left behind by dpkg --purge: $left"

@@ -3,7 +3,9 @@ small fixtures: which linked code a linker record names, and which copyright
 paragraphs govern it (packaging/linkage.py, packaging/notices.py); which
 release addresses the manifests may name (packaging/manifests.py); how the
 bill of materials names a Debian package and its licence (packaging/sbom.py),
-and which licences its check refuses (tests/packaging/sbom_check.py)."""
+and which licences its check refuses (tests/packaging/sbom_check.py); what
+the .deb's control file says of the project (packaging/package.py), and the
+release's time (packaging/source_date_epoch.py)."""
 
 import os
 import sys
@@ -15,7 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import linkage  # noqa: E402
 import manifests  # noqa: E402
 import notices  # noqa: E402
+import package  # noqa: E402
 import sbom  # noqa: E402
+import source_date_epoch  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
 import sbom_check  # noqa: E402
@@ -446,6 +450,78 @@ class FreeFormCopyright(unittest.TestCase):
                 self.assertIn(line, notice.splitlines())
         self.assertTrue(notice.endswith(text.strip("\n")), notice[-200:])
         self.assertIn("Linked in: crtbeginS.o", notice)
+
+
+def write_changelog(source_dir, version, date):
+    """Writes source_dir/docs/changelog with one entry, for version, dated date."""
+    os.makedirs(os.path.join(source_dir, "docs"))
+    with open(os.path.join(source_dir, "docs", "changelog"), "w", encoding="utf-8") as handle:
+        handle.write(f"randexit ({version}) unstable; urgency=medium\n\n  * A release.\n\n"
+                     f" -- The randexit developers <maintainers@randexit.invalid>  {date}\n")
+
+
+class ControlFile(unittest.TestCase):
+    def control(self, description):
+        """The control file that package.py has dpkg-gencontrol write for an
+        armhf package of a fixture project with the long description given."""
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        write_changelog(work.name, "2.3.4", "Fri, 18 Dec 2026 12:00:00 +0000")
+        root = os.path.join(work.name, "root")
+        os.makedirs(os.path.join(root, "DEBIAN"))
+        project = {"contact": "A Maintainer <a@example.org>", "deb_synopsis": "a fixture",
+                   "deb_description": description, "architecture": "armhf", "source_dir": work.name}
+        package.gencontrol(project, root, work.name, "musl (= 1.2.3-1)")
+        with open(os.path.join(root, "DEBIAN", "control"), encoding="utf-8") as handle:
+            return handle.read()
+
+    def test_the_description_reaches_the_control_file_line_for_line(self):
+        # A blank line is Debian's " .", and a line that starts with spaces
+        # keeps them, which shows it verbatim.
+        cases = [
+            ("One line.", " One line.\n"),
+            ("First.\nSecond.", " First.\n Second.\n"),
+            ("First.\n\nSecond.", " First.\n .\n Second.\n"),
+            ("First.\n   \nSecond.", " First.\n .\n Second.\n"),
+            ("First:\n  verbatim", " First:\n   verbatim\n"),
+        ]
+        for description, want in cases:
+            with self.subTest(description=description):
+                self.assertTrue(self.control(description).endswith(f"\nDescription: a fixture\n{want}"))
+
+    def test_the_version_is_the_changelogs_and_the_architecture_the_tools(self):
+        control = self.control("Text.")
+        for field in ["Package: randexit", "Version: 2.3.4", "Architecture: armhf",
+                      "Maintainer: A Maintainer <a@example.org>", "Static-Built-Using: musl (= 1.2.3-1)",
+                      "Section: utils", "Priority: optional"]:
+            with self.subTest(field=field):
+                self.assertIn(f"\n{field}\n", f"\n{control}")
+
+
+class ReleaseTime(unittest.TestCase):
+    def test_an_exported_source_date_epoch_wins_over_the_changelog(self):
+        # The changelog's entry is 12:00 UTC, written in another zone.
+        cases = [(None, 1797595200), ("", 1797595200), ("4000000001", 4000000001), ("0", 0)]
+        for exported, want in cases:
+            with self.subTest(exported=exported), tempfile.TemporaryDirectory() as source:
+                write_changelog(source, "1.0.0", "Fri, 18 Dec 2026 13:00:00 +0100")
+                environment = {} if exported is None else {"SOURCE_DATE_EPOCH": exported}
+                with mock.patch.dict(os.environ, environment):
+                    if exported is None:
+                        os.environ.pop("SOURCE_DATE_EPOCH", None)
+                    self.assertEqual(source_date_epoch.source_date_epoch(source), want)
+
+    def test_without_a_dated_entry_there_is_no_time(self):
+        cases = [("no changelog", None), ("an entry without its trailer", "randexit (1.0.0) unstable; urgency=medium\n\n  * A.\n")]
+        for what, text in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as source:
+                if text is not None:
+                    os.makedirs(os.path.join(source, "docs"))
+                    with open(os.path.join(source, "docs", "changelog"), "w", encoding="utf-8") as handle:
+                        handle.write(text)
+                with mock.patch.dict(os.environ, {}), self.assertRaises(SystemExit):
+                    os.environ.pop("SOURCE_DATE_EPOCH", None)
+                    source_date_epoch.source_date_epoch(source)
 
 
 _real_open = open

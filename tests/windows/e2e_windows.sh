@@ -331,22 +331,30 @@ stack-guard-differs-per-run)
     # mixing sets them. All clear in both runs has odds of 2^-32.
     [[ $(value guard 1) != 0000* || $(value guard 2) != 0000* ]] ||
         fail "the guard's bits above bit 47 are clear in both runs: $(value guard 1), $(value guard 2)"
-    # The processor's part: non-zero on an x86-64 that has RDRAND or RDSEED
-    # (zero by chance has odds of 2^-64 a run); none on ARM64.
-    if [[ $processor == aarch64 ]]; then
-        for run in 1 2; do
-            [[ $(value hardware $run) == 0000000000000000 ]] ||
-                fail "run $run: an input from the hardware on ARM64, which gives none: '$(value hardware $run)'"
-        done
-    elif grep -qE '^flags\s*:.*\b(rdrand|rdseed)\b' /proc/cpuinfo 2>/dev/null; then
-        for run in 1 2; do
-            hardware=$(value hardware $run)
-            [[ -n $hardware && $hardware != 0000000000000000 ]] ||
-                fail "run $run: no input from RDSEED or RDRAND on a processor that has them: '$hardware'"
-        done
-    else
-        echo "this processor has neither RDRAND nor RDSEED: their input not checked"
+    # The processor's part, from the instruction the guard must choose: on
+    # x86-64 RDSEED where /proc/cpuinfo lists it, else RDRAND where listed,
+    # else none (Wine runs CPUID on the processor itself); none on ARM64. A
+    # value from either is non-zero (zero by chance has odds of 2^-64 a run).
+    want_source=none
+    if [[ $processor != aarch64 ]]; then
+        flags=$(grep -m1 -E '^flags\s*:' /proc/cpuinfo 2>/dev/null)
+        if [[ " $flags " == *" rdseed "* ]]; then
+            want_source=rdseed
+        elif [[ " $flags " == *" rdrand "* ]]; then
+            want_source=rdrand
+        fi
     fi
+    for run in 1 2; do
+        source=$(sed -n 's/^hardware-source \([a-z]*\)$/\1/p' "$work/guard.$run.txt")
+        [[ $source == "$want_source" ]] ||
+            fail "run $run: the hardware input came from '$source', want $want_source on this $processor processor"
+        hardware=$(value hardware $run)
+        if [[ $want_source == none ]]; then
+            [[ $hardware == 0000000000000000 ]] || fail "run $run: a hardware input '$hardware' with no instruction to give it"
+        else
+            [[ -n $hardware && $hardware != 0000000000000000 ]] || fail "run $run: $want_source gave no input: '$hardware'"
+        fi
+    done
     ;;
 version-resource)
     # version-resource PROBE VERSION: what GetFileVersionInfoW and VerQueryValueW read.

@@ -1,8 +1,9 @@
 // Prints the stack protector's guard as this run has it, what the mixing alone
 // makes of the compiled-in default in this run, the processor's input to it
 // (RDSEED or RDRAND), and that default, one per line in hex, for a test that
-// compares two runs; and whether the start-up, the tool's own, ran the
-// constructors, among which the guard is seeded.
+// compares two runs; which instruction gave the processor's input; and
+// whether the start-up, the tool's own, ran the constructors, among which the
+// guard is seeded.
 
 #include <windows.h>
 
@@ -29,6 +30,9 @@ int ProgramMain()
     const StackGuardInputs inputs = GatherStackGuardInputs(kDefaultStackGuard);
     printf("mixed %016" PRIxPTR "\n", MixStackGuard(inputs));
     printf("hardware %016" PRIx64 "\n", inputs.hardware);
+    printf("hardware-source %s\n", inputs.hardware_source == HardwareSource::kRdseed   ? "rdseed"
+                                    : inputs.hardware_source == HardwareSource::kRdrand ? "rdrand"
+                                                                                        : "none");
     printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
     printf("constructors %s\n", kConstructedIn == GetCurrentProcessId() ? "ran" : "did not run");
     // No exit() runs to flush standard output.

@@ -303,6 +303,29 @@ abnormal-end)
     if [[ $how == stack-overrun ]]; then
         [[ ! -s $work/batch.err ]] || fail "the protector wrote to standard error: $(cat "$work/batch.err")"
     fi
+    # The status alone cannot tell a fast fail from TerminateProcess with the
+    # same status, so the probe runs once more with Wine reporting what ends
+    # a process: a fast fail is an exception that nothing may handle or
+    # continue (flags 1, EXCEPTION_NONCONTINUABLE) with that status, which
+    # Wine names as it ends the process; TerminateProcess is no exception.
+    # (The fast-fail code is the exception's parameter, which Wine does not
+    # report.) Linux sees the status's low byte, 0x09.
+    report_pattern='^[0-9a-f]{4}:err:seh:NtRaiseException Unhandled exception code c0000409 flags 1 addr 0x[0-9a-f]+$'
+    case $how in
+    stack-overrun | abort | amsg-exit | terminate | pure-virtual-call | terminate-without-fast-fail)
+        RANDEXIT_WINEDEBUG=-all,err+seh "$wine_run" "$prefix" "$dir/$(basename "$probe")" "$how" \
+            >"$work/report.out" 2>"$work/report.err"
+        report_status=$?
+        ((report_status == 9)) || fail "$how, run directly, ended with $report_status, want 9: $(cat "$work/report.err")"
+        reports=$(grep -c ':err:seh:' "$work/report.err")
+        if [[ $how == terminate-without-fast-fail ]]; then
+            ((reports == 0)) || fail "$how raised an exception, as a fast fail does: $(cat "$work/report.err")"
+        else
+            ((reports == 1)) && grep -qE "$report_pattern" "$work/report.err" ||
+                fail "$how: Wine reports no fast fail, only: $(cat "$work/report.err")"
+        fi
+        ;;
+    esac
     ;;
 stack-guard-differs-per-run)
     # stack-guard-differs-per-run PROBE PROCESSOR: the guard of a program

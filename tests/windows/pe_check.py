@@ -239,7 +239,7 @@ if config is not None:
         if isinstance(rule, str):
             want = publics.get(rule, (None,))[0]
             check(want is not None, f"{field}: the linker defined no {rule} ({source})")
-            check(value == want, f"{field} is {value:#x}, want {rule} at {want or 0:#x} ({source})")
+            check(want is None or value == want, f"{field} is {value:#x}, want {rule} at {want or 0:#x} ({source})")
         else:
             check(value == rule, f"{field} is {value:#x}, want {rule:#x} ({source})")
     check(directory.Size == offset, f"the load configuration's directory entry is {directory.Size} bytes, want {offset}")

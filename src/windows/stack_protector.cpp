@@ -90,12 +90,19 @@ __attribute__((target("rdrnd,rdseed"), no_stack_protector)) HardwareDraw Hardwar
         leaf1_ecx = ecx;
     }
     const HardwareSources sources = ChooseHardwareSources(leaf7_ebx, leaf1_ecx);
-    const HardwareSource order[] = {sources.first, sources.then};
-    for (const HardwareSource source : order) {
-        unsigned long long value = 0;
-        for (int i = 0; source != HardwareSource::kNone && i < kHardwareRetries; ++i) {
-            if (source == HardwareSource::kRdseed ? _rdseed64_step(&value) : _rdrand64_step(&value)) {
-                return {value, source};
+    // RDSEED can only come first; RDRAND first or after it.
+    unsigned long long value = 0;
+    if (sources.first == HardwareSource::kRdseed) {
+        for (int i = 0; i < kHardwareRetries; ++i) {
+            if (_rdseed64_step(&value)) {
+                return {value, HardwareSource::kRdseed};
+            }
+        }
+    }
+    if (sources.first == HardwareSource::kRdrand || sources.then == HardwareSource::kRdrand) {
+        for (int i = 0; i < kHardwareRetries; ++i) {
+            if (_rdrand64_step(&value)) {
+                return {value, HardwareSource::kRdrand};
             }
         }
     }

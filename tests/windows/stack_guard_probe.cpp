@@ -22,6 +22,20 @@ namespace {
 // Set by a constructor, since the compiler cannot compute it; a process id is never 0.
 const DWORD kConstructedIn = GetCurrentProcessId();
 
+// Returns the name the test reads for the instruction that gave the processor's input.
+const char *SourceName(HardwareSource source)
+{
+    switch (source) {
+    case HardwareSource::kRdseed:
+        return "rdseed";
+    case HardwareSource::kRdrand:
+        return "rdrand";
+    case HardwareSource::kNone:
+        break;
+    }
+    return "none";
+}
+
 }  // namespace
 
 int ProgramMain()
@@ -30,9 +44,7 @@ int ProgramMain()
     const StackGuardInputs inputs = GatherStackGuardInputs(kDefaultStackGuard);
     printf("mixed %016" PRIxPTR "\n", MixStackGuard(inputs));
     printf("hardware %016" PRIx64 "\n", inputs.hardware);
-    printf("hardware-source %s\n", inputs.hardware_source == HardwareSource::kRdseed   ? "rdseed"
-                                    : inputs.hardware_source == HardwareSource::kRdrand ? "rdrand"
-                                                                                        : "none");
+    printf("hardware-source %s\n", SourceName(inputs.hardware_source));
     printf("default %016" PRIxPTR "\n", kDefaultStackGuard);
     printf("constructors %s\n", kConstructedIn == GetCurrentProcessId() ? "ran" : "did not run");
     // No exit() runs to flush standard output.

@@ -22,5 +22,6 @@ if [ ! -f "$prefix/.ready" ] || [ ! -x "$sysroot/usr/lib/wine/wine64-preloader" 
     echo "wine-arm64-run.sh: $prefix is not a prefix that cmake/wine-arm64-setup.sh made (run that first; it prints the prefix)" >&2
     exit 125
 fi
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# Wine reports nothing, unless a test that reads its reports sets RANDEXIT_WINEDEBUG.
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG="${RANDEXIT_WINEDEBUG:--all}"
 exec "$sysroot/usr/lib/wine/wine64-preloader" "$sysroot/usr/lib/wine/wine64" "$@"

@@ -12,7 +12,8 @@
 set -eu
 prefix=$1
 shift
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# Wine reports nothing, unless a test that reads its reports sets RANDEXIT_WINEDEBUG.
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG="${RANDEXIT_WINEDEBUG:--all}"
 if ! setarch -R true 2>/dev/null; then
     echo "wine-run.sh: address randomization cannot be turned off here (personality(ADDR_NO_RANDOMIZE) is refused, as some container profiles do), and Wine does not start reliably without that" >&2
     exit 125

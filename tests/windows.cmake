@@ -134,6 +134,18 @@ if(wine_emulator)
     target_link_options(detach_marker PRIVATE -nostdlib -Wl,--entry=DllMain)
     target_link_libraries(detach_marker PRIVATE "${imports_kernel32}")
     add_dependencies(abnormal_end detach_marker)
+    # Runs a program as its debugger and reports how it ended: a fast fail
+    # and TerminateProcess end with the same status, but only the first is
+    # an exception, with the fast-fail code.
+    # Processor: ARM64 Wine in qemu-user cannot start a process for a
+    # debugger here, so only x86-64 has the watcher.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+        add_windows_test_program(fast_fail_watch SOURCES windows/fast_fail_watch.cpp windows/wmain_start.cpp
+                                 IMPORTS kernel32 msvcrt)
+        set(fast_fail_watcher "$<TARGET_FILE:fast_fail_watch>")
+    else()
+        set(fast_fail_watcher none)
+    endif()
     add_windows_test_program(stack_guard HARDENED SOURCES windows/stack_guard_probe.cpp IMPORTS kernel32 msvcrt)
     # Reads randexit.exe's version resource the way Explorer and PowerShell do.
     add_windows_test_program(version_probe HARDENED SOURCES windows/version_probe.cpp windows/wmain_start.cpp
@@ -195,7 +207,7 @@ if(wine_emulator)
     foreach(how IN LISTS abnormal_ends)
         add_script_test("e2e.windows.abnormal-end.${how}" windows/e2e_windows.sh LABELS e2e windows
                         ARGS ${batch_args} abnormal-end "$<TARGET_FILE:abnormal_end>" "${how}"
-                             "$<TARGET_FILE:detach_marker>" "${CMAKE_SYSTEM_PROCESSOR}")
+                             "$<TARGET_FILE:detach_marker>" "${CMAKE_SYSTEM_PROCESSOR}" "${fast_fail_watcher}")
     endforeach()
     # The DLLs Wine loads during CryptAcquireContextW, and ADVAPI32, which
     # the tool loads itself; rsaenh only where the provider is named by bare

@@ -32,19 +32,22 @@ void abort() { EndProcessAbnormally(FAST_FAIL_FATAL_APP_EXIT); }
 
 void EndProcessAbnormally(unsigned fast_fail_code)
 {
-    if (IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE)) {
-        // __fastfail(code), which these headers lack: Windows 8 and later end
-        // the process here with STATUS_STACK_BUFFER_OVERRUN.
-        // Processor: each has its own fast-fail instruction and register for the code.
+    // __fastfail(code), which these headers lack: Windows 8 and later end
+    // the process here with STATUS_STACK_BUFFER_OVERRUN.
+    // Processor: each has its own fast-fail instruction and register for the
+    // code. Only x86-64 asks first, for Windows 7: every Windows for ARM64
+    // (10 and later) has the fast fail, and Wine for ARM64, which ends the
+    // process at brk #0xF003 as Windows does, says it has none.
 #if defined(__x86_64__)
+    if (IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE)) {
         __asm__ volatile("int $0x29" : : "c"(fast_fail_code) : "memory");
+    }
 #elif defined(__aarch64__)
-        register unsigned long code __asm__("x0") = fast_fail_code;
-        __asm__ volatile("brk #0xF003" : : "r"(code) : "memory");
+    register unsigned long code __asm__("x0") = fast_fail_code;
+    __asm__ volatile("brk #0xF003" : : "r"(code) : "memory");
 #else
 #error "fast fail: no instruction for this processor"
 #endif
-    }
     TerminateAbnormally();
 }
 

@@ -26,7 +26,13 @@ _load_config_used:
     .quad   __stack_chk_guard                       // SecurityCookie
     .quad   0, 0        // SEHandlerTable, SEHandlerCount: 32-bit x86 only
     .quad   __guard_check_icall_fptr                // GuardCFCheckFunctionPointer
+    // Processor: only x86-64 calls through a dispatch pointer; elsewhere the
+    // field is 0, as in MSVC's and MinGW-w64's own load configurations.
+#if defined(__x86_64__)
     .quad   __guard_dispatch_icall_fptr             // GuardCFDispatchFunctionPointer
+#else
+    .quad   0                                       // GuardCFDispatchFunctionPointer
+#endif
     .quad   __guard_fids_table                      // GuardCFFunctionTable
     .quad   __guard_fids_count                      // GuardCFFunctionCount
     .long   __guard_flags                           // GuardFlags
@@ -51,32 +57,30 @@ _load_config_used:
     .quad   0           // GuardMemcpyFunctionPointer
 _load_config_end:
 
-// The guard's two pointers. Windows with Control Flow Guard replaces both with
+// The guard's pointers. Windows with Control Flow Guard replaces them with
 // its own checks as it loads the program; elsewhere these plain ones stay.
-    .section .00cfg,"dr"
-    .globl __guard_check_icall_fptr
-    .globl __guard_dispatch_icall_fptr
-    .p2align 3
-__guard_check_icall_fptr:
-    .quad   guard_check_icall_nop
-__guard_dispatch_icall_fptr:
-    .quad   guard_dispatch_icall_nop
-
+//
 // Processor: how each calls through the guard. On x86-64 every checked call
 // goes through the dispatch pointer, with its target in %rax; on ARM64 the
 // check pointer is called with the target in x15, and then the code calls the
-// target itself.
-    .text
+// target itself, so ARM64 has no dispatch pointer at all.
+    .section .00cfg,"dr"
+    .globl __guard_check_icall_fptr
+    .p2align 3
+__guard_check_icall_fptr:
+    .quad   guard_check_icall_nop
 #if defined(__x86_64__)
+    .globl __guard_dispatch_icall_fptr
+__guard_dispatch_icall_fptr:
+    .quad   guard_dispatch_icall_nop
+#elif !defined(__aarch64__)
+#error "the load configuration: no Control Flow Guard stubs for this processor"
+#endif
+
+    .text
 guard_check_icall_nop:
     ret
+#if defined(__x86_64__)
 guard_dispatch_icall_nop:
     jmp     *%rax
-#elif defined(__aarch64__)
-guard_check_icall_nop:
-    ret
-guard_dispatch_icall_nop:
-    br      x15
-#else
-#error "the load configuration: no Control Flow Guard stubs for this processor"
 #endif

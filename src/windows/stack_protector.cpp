@@ -47,43 +47,75 @@ uintptr_t __stack_chk_guard = kDefaultStackGuard;
 
 namespace {
 
+// A value from the processor's random instructions, and which one gave it.
+struct HardwareDraw {
+    uint64_t value;
+    HardwareSource source;
+};
+
+}  // namespace
+
 // Processor: the hardware's own random bits, where x86-64 has them.
 #if defined(__x86_64__)
+
+__attribute__((no_stack_protector)) HardwareSources ChooseHardwareSources(uint32_t leaf7_ebx, uint32_t leaf1_ecx)
+{
+    const bool rdseed = (leaf7_ebx & bit_RDSEED) != 0;
+    const bool rdrand = (leaf1_ecx & bit_RDRND) != 0;
+    if (rdseed) {
+        return {HardwareSource::kRdseed, rdrand ? HardwareSource::kRdrand : HardwareSource::kNone};
+    }
+    return {rdrand ? HardwareSource::kRdrand : HardwareSource::kNone, HardwareSource::kNone};
+}
+
+namespace {
 
 // Intel's guidance: a few retries make a transient underflow of the DRNG vanishingly unlikely.
 constexpr int kHardwareRetries = 10;
 
-// Returns 64 bits from RDSEED, or RDRAND when RDSEED is missing or keeps
-// failing, or 0 when the processor has neither.
-__attribute__((target("rdrnd,rdseed"), no_stack_protector)) uint64_t HardwareRandom()
+// Returns 64 bits from the first of the processor's random instructions
+// that gives them, and which one that was; 0 and kNone when none does.
+__attribute__((target("rdrnd,rdseed"), no_stack_protector)) HardwareDraw HardwareRandom()
 {
     unsigned eax = 0;
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
+    uint32_t leaf7_ebx = 0;
+    uint32_t leaf1_ecx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+        leaf7_ebx = ebx;
+    }
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        leaf1_ecx = ecx;
+    }
+    const HardwareSources sources = ChooseHardwareSources(leaf7_ebx, leaf1_ecx);
+    // RDSEED can only come first; RDRAND first or after it.
     unsigned long long value = 0;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_RDSEED) != 0) {
+    if (sources.first == HardwareSource::kRdseed) {
         for (int i = 0; i < kHardwareRetries; ++i) {
             if (_rdseed64_step(&value)) {
-                return value;
+                return {value, HardwareSource::kRdseed};
             }
         }
     }
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_RDRND) != 0) {
+    if (sources.first == HardwareSource::kRdrand || sources.then == HardwareSource::kRdrand) {
         for (int i = 0; i < kHardwareRetries; ++i) {
             if (_rdrand64_step(&value)) {
-                return value;
+                return {value, HardwareSource::kRdrand};
             }
         }
     }
-    return 0;
+    return {0, HardwareSource::kNone};
 }
 
 #elif defined(__aarch64__)
 
-// Returns 0, as for an x86-64 without RDRAND or RDSEED: the guard is made of
-// the other inputs alone.
-__attribute__((no_stack_protector)) uint64_t HardwareRandom() { return 0; }
+namespace {
+
+// Returns 0 and kNone, as for an x86-64 without RDRAND or RDSEED: the guard
+// is made of the other inputs alone.
+__attribute__((no_stack_protector)) HardwareDraw HardwareRandom() { return {0, HardwareSource::kNone}; }
 
 #else
 #error "the stack guard: no hardware source for this processor"
@@ -116,9 +148,11 @@ __attribute__((no_stack_protector)) StackGuardInputs GatherStackGuardInputs(uint
     GetSystemTimeAsFileTime(&time);
     // This frame's address, kept as a number: where the stack lies moves with ASLR.
     const auto address = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const HardwareDraw hardware = HardwareRandom();
     return {
         present,
-        HardwareRandom(),
+        hardware.value,
+        hardware.source,
         static_cast<uint64_t>(counter.QuadPart),
         (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime,
         (static_cast<uint64_t>(GetCurrentProcessId()) << 32) | GetCurrentThreadId(),

@@ -249,14 +249,16 @@ examples-planted-errorlevel)
     done
     ;;
 abnormal-end)
-    # abnormal-end PROBE HOW MARKER-DLL PROCESSOR: the probe ends the way HOW
+    # abnormal-end PROBE HOW MARKER-DLL PROCESSOR WATCHER: the probe ends the way HOW
     # names; the status must be negative, and is the one Windows gives that
     # end on PROCESSOR (x86_64, aarch64). Each
     # such end is at once: the probe's copy of MARKER-DLL, which leaves a
     # marker when a process ends by ExitProcess and detaches it, must leave
     # none, since detach code would run on a stack that may be smashed. The
     # control, normal-end, ends by ExitProcess with 0 and must leave it.
-    probe=$1 how=$2 marker_dll=$3 processor=$4
+    # WATCHER runs a program as its debugger (fast_fail_watch.cpp), or is
+    # "none" where Wine cannot.
+    probe=$1 how=$2 marker_dll=$3 processor=$4 watcher=$5
     declare -A want=(
         [normal-end]=0                      # the control: returns, so ends by ExitProcess
         [stack-overrun]=-1073740791         # STATUS_STACK_BUFFER_OVERRUN, from the stack protector
@@ -303,6 +305,48 @@ abnormal-end)
     if [[ $how == stack-overrun ]]; then
         [[ ! -s $work/batch.err ]] || fail "the protector wrote to standard error: $(cat "$work/batch.err")"
     fi
+    # The status alone cannot tell a fast fail from TerminateProcess with the
+    # same status, so the probe runs again, twice. A fast fail is an
+    # exception that no handler sees and nothing may continue (flags 1,
+    # EXCEPTION_NONCONTINUABLE); TerminateProcess raises none. Wine reports
+    # such an exception as it ends the process, and Linux sees the status's
+    # low byte, 0x09. A debugger gets it once, as a second chance, with the
+    # FAST_FAIL_ code as its one parameter; the probe runs under WATCHER for
+    # that, where there is one ("none" on ARM64: ARM64 Wine in qemu-user here
+    # cannot start a process for a debugger, whose start-up fails an
+    # assertion in server_init_process_done, and the watcher sees it end with 0).
+    declare -A fast_fail_code=(
+        [stack-overrun]=2           # FAST_FAIL_STACK_COOKIE_CHECK_FAILURE
+        [abort]=7                   # FAST_FAIL_FATAL_APP_EXIT
+        [amsg-exit]=7
+        [terminate]=7               # through abort
+        [pure-virtual-call]=7
+    )
+    if [[ -n ${fast_fail_code[$how]:-} || $how == terminate-without-fast-fail ]]; then
+        RANDEXIT_WINEDEBUG=-all,err+seh "$wine_run" "$prefix" "$dir/$(basename "$probe")" "$how" \
+            >"$work/report.out" 2>"$work/report.err"
+        report_status=$?
+        ((report_status == 9)) || fail "$how, run directly, ended with $report_status, want 9: $(cat "$work/report.err")"
+        reports=$(grep -c ':err:seh:' "$work/report.err")
+        if [[ -n ${fast_fail_code[$how]:-} ]]; then
+            ((reports == 1)) && grep -qE \
+                '^[0-9a-f]{4}:err:seh:NtRaiseException Unhandled exception code c0000409 flags 1 addr 0x[0-9a-f]+$' \
+                "$work/report.err" || fail "$how: Wine reports no fast fail, only: $(cat "$work/report.err")"
+        else
+            ((reports == 0)) || fail "$how raised an exception, as a fast fail does: $(cat "$work/report.err")"
+        fi
+        if [[ $watcher != none ]]; then
+            "$wine_run" "$prefix" "$watcher" "$(windows_path "$dir/$(basename "$probe")")" "$how" \
+                >"$work/watch.out" 2>"$work/watch.err" ||
+                fail "the watcher failed: $(cat "$work/watch.out" "$work/watch.err")"
+            watched=$(tr -d '\r' <"$work/watch.out")
+            want_watched="exit c0000409"
+            if [[ -n ${fast_fail_code[$how]:-} ]]; then
+                want_watched="exception c0000409 chance second flags 1 parameters ${fast_fail_code[$how]}"$'\n'$want_watched
+            fi
+            [[ $watched == "$want_watched" ]] || fail "$how, seen by a debugger: '$watched', want '$want_watched'"
+        fi
+    fi
     ;;
 stack-guard-differs-per-run)
     # stack-guard-differs-per-run PROBE PROCESSOR: the guard of a program
@@ -331,22 +375,30 @@ stack-guard-differs-per-run)
     # mixing sets them. All clear in both runs has odds of 2^-32.
     [[ $(value guard 1) != 0000* || $(value guard 2) != 0000* ]] ||
         fail "the guard's bits above bit 47 are clear in both runs: $(value guard 1), $(value guard 2)"
-    # The processor's part: non-zero on an x86-64 that has RDRAND or RDSEED
-    # (zero by chance has odds of 2^-64 a run); none on ARM64.
-    if [[ $processor == aarch64 ]]; then
-        for run in 1 2; do
-            [[ $(value hardware $run) == 0000000000000000 ]] ||
-                fail "run $run: an input from the hardware on ARM64, which gives none: '$(value hardware $run)'"
-        done
-    elif grep -qE '^flags\s*:.*\b(rdrand|rdseed)\b' /proc/cpuinfo 2>/dev/null; then
-        for run in 1 2; do
-            hardware=$(value hardware $run)
-            [[ -n $hardware && $hardware != 0000000000000000 ]] ||
-                fail "run $run: no input from RDSEED or RDRAND on a processor that has them: '$hardware'"
-        done
-    else
-        echo "this processor has neither RDRAND nor RDSEED: their input not checked"
+    # The processor's part, from the instruction the guard must choose: on
+    # x86-64 RDSEED where /proc/cpuinfo lists it, else RDRAND where listed,
+    # else none (Wine runs CPUID on the processor itself); none on ARM64. A
+    # value from either is non-zero (zero by chance has odds of 2^-64 a run).
+    want_source=none
+    if [[ $processor != aarch64 ]]; then
+        flags=$(grep -m1 -E '^flags\s*:' /proc/cpuinfo 2>/dev/null)
+        if [[ " $flags " == *" rdseed "* ]]; then
+            want_source=rdseed
+        elif [[ " $flags " == *" rdrand "* ]]; then
+            want_source=rdrand
+        fi
     fi
+    for run in 1 2; do
+        source=$(sed -n 's/^hardware-source \([a-z]*\)$/\1/p' "$work/guard.$run.txt")
+        [[ $source == "$want_source" ]] ||
+            fail "run $run: the hardware input came from '$source', want $want_source on this $processor processor"
+        hardware=$(value hardware $run)
+        if [[ $want_source == none ]]; then
+            [[ $hardware == 0000000000000000 ]] || fail "run $run: a hardware input '$hardware' with no instruction to give it"
+        else
+            [[ -n $hardware && $hardware != 0000000000000000 ]] || fail "run $run: $want_source gave no input: '$hardware'"
+        fi
+    done
     ;;
 version-resource)
     # version-resource PROBE VERSION: what GetFileVersionInfoW and VerQueryValueW read.

@@ -9,6 +9,7 @@ list; LINK-RECORD is lld's verbose log of the link."""
 
 import collections
 import re
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -134,23 +135,121 @@ check(not foreign, f"the link read what is not the project's: {foreign}")
 libraries = sorted({name for name in read if name.endswith(".lib")})
 check(libraries == ["src/windows/kernel32.lib", "src/windows/msvcrt.lib"], f"import libraries read: {libraries}")
 
-# The load configuration: Control Flow Guard's tables, the loader-seeded stack
-# guard, and DependentLoadFlags, which restricts the static imports to System32
-# on Windows 10 1607 and later. Wine enforces none of Control Flow Guard, so
-# each pointer is held to the address the linker gave the symbol it must be.
+# The load configuration, every field of it, as IMAGE_LOAD_CONFIG_DIRECTORY64
+# lays it out (the same on x86-64 and ARM64), read from the file itself:
+# pefile knows only its first fields. Each field is held to what the
+# platform's own load configurations give it, and the rule names its source:
+#   [mingw]  MinGW-w64's mingw-w64-crt/cfguard/mingw_cfguard_loadcfg.S, the
+#            load configuration clang and lld are made for;
+#   [pe]     Microsoft's PE format documentation, "Load Configuration Layout"
+#            (learn.microsoft.com/windows/win32/debug/pe-format), and, for the
+#            fields it postdates, winnt.h's IMAGE_LOAD_CONFIG_DIRECTORY64
+#            (learn.microsoft.com/windows/win32/api/winnt/ns-winnt-image_load_config_directory64);
+#   [ours]   a choice of this tool's build, which the two allow.
+# A rule is 0, the address (or, for a count, the value) the linker gave a
+# symbol, or a number. Wine enforces none of Control Flow Guard, so this is
+# what holds the file to what Windows reads.
+LOAD_CONFIG_LAYOUT = (
+    # field, struct format, rule: {processor: value} or one value for both, source
+    ("Size", "I", 0x140, "[pe] the structure's size; [ours] the whole of it, to GuardMemcpyFunctionPointer"),
+    ("TimeDateStamp", "I", 0, "[mingw]"),
+    ("MajorVersion", "H", 0, "[mingw]"),
+    ("MinorVersion", "H", 0, "[mingw]"),
+    ("GlobalFlagsClear", "I", 0, "[mingw]"),
+    ("GlobalFlagsSet", "I", 0, "[mingw]"),
+    ("CriticalSectionDefaultTimeout", "I", 0, "[mingw]"),
+    ("DeCommitFreeBlockThreshold", "Q", 0, "[mingw]"),
+    ("DeCommitTotalFreeThreshold", "Q", 0, "[mingw]"),
+    ("LockPrefixTable", "Q", 0, "[mingw]; [pe] x86 only"),
+    ("MaximumAllocationSize", "Q", 0, "[mingw]"),
+    ("VirtualMemoryThreshold", "Q", 0, "[mingw]"),
+    ("ProcessAffinityMask", "Q", 0, "[mingw]"),
+    ("ProcessHeapFlags", "I", 0, "[mingw]"),
+    ("CSDVersion", "H", 0, "[mingw]"),
+    # [mingw] writes 0 and lets the linker fill it in, as lld does from
+    # /dependentloadflag: the static imports from System32 alone.
+    ("DependentLoadFlags", "H", 0x800, "[pe] LOAD_LIBRARY_SEARCH_SYSTEM32; [ours] -dependentloadflag:0x800"),
+    ("EditList", "Q", 0, "[mingw]"),
+    # [mingw] names MSVC's cookie here only with its MSVC features; the
+    # stack protector's guard takes its place, for the loader to seed.
+    ("SecurityCookie", "Q", "__stack_chk_guard", "[pe] the /GS cookie; [ours] the stack protector's guard"),
+    ("SEHandlerTable", "Q", 0, "[pe] x86 only; [mingw] 32-bit x86 only"),
+    ("SEHandlerCount", "Q", 0, "[pe] x86 only; [mingw] 32-bit x86 only"),
+    ("GuardCFCheckFunctionPointer", "Q", "__guard_check_icall_fptr", "[mingw]"),
+    # [mingw], after Microsoft's PE metadata page: "only used on x86_64. For
+    # other platforms it should be 0".
+    ("GuardCFDispatchFunctionPointer", "Q", {"x86_64": "__guard_dispatch_icall_fptr", "aarch64": 0}, "[mingw]"),
+    ("GuardCFFunctionTable", "Q", "__guard_fids_table", "[mingw]"),
+    ("GuardCFFunctionCount", "Q", "__guard_fids_count", "[mingw]"),
+    ("GuardFlags", "I", "__guard_flags", "[mingw]"),
+    ("CodeIntegrityFlags", "H", 0, "[mingw]"),
+    ("CodeIntegrityCatalog", "H", 0, "[mingw]"),
+    ("CodeIntegrityCatalogOffset", "I", 0, "[mingw]"),
+    ("CodeIntegrityReserved", "I", 0, "[mingw]"),
+    ("GuardAddressTakenIatEntryTable", "Q", "__guard_iat_table", "[mingw]"),
+    ("GuardAddressTakenIatEntryCount", "Q", "__guard_iat_count", "[mingw]"),
+    ("GuardLongJumpTargetTable", "Q", "__guard_longjmp_table", "[mingw]"),
+    ("GuardLongJumpTargetCount", "Q", "__guard_longjmp_count", "[mingw]"),
+    ("DynamicValueRelocTable", "Q", 0, "[mingw]"),
+    # [pe]: for ARM64X and ARM64EC images, which hold x86-64 code; a plain ARM64 or x86-64 image has none.
+    ("CHPEMetadataPointer", "Q", 0, "[mingw]"),
+    ("GuardRFFailureRoutine", "Q", 0, "[mingw]"),
+    ("GuardRFFailureRoutineFunctionPointer", "Q", 0, "[mingw]"),
+    ("DynamicValueRelocTableOffset", "I", 0, "[mingw]"),
+    ("DynamicValueRelocTableSection", "H", 0, "[mingw]"),
+    ("Reserved2", "H", 0, "[mingw]; [pe] must be zero"),
+    ("GuardRFVerifyStackPointerFunctionPointer", "Q", 0, "[mingw]"),
+    ("HotPatchTableOffset", "I", 0, "[mingw]"),
+    ("Reserved3", "I", 0, "[mingw]"),
+    ("EnclaveConfigurationPointer", "Q", 0, "[mingw] without its MSVC features"),
+    ("VolatileMetadataPointer", "Q", 0, "[mingw]"),
+    ("GuardEHContinuationTable", "Q", "__guard_eh_cont_table", "[mingw]"),
+    ("GuardEHContinuationCount", "Q", "__guard_eh_cont_count", "[mingw]"),
+    ("GuardXFGCheckFunctionPointer", "Q", 0, "[mingw]"),
+    ("GuardXFGDispatchFunctionPointer", "Q", 0, "[mingw]"),
+    ("GuardXFGTableDispatchFunctionPointer", "Q", 0, "[mingw]"),
+    ("CastGuardOsDeterminedFailureMode", "Q", 0, "[mingw]"),
+    # winnt.h's last field, which [mingw] does not write.
+    ("GuardMemcpyFunctionPointer", "Q", 0, "[pe] winnt.h"),
+)
+# The linker's values of the symbols the rules name: lld's MSVC-style map
+# gives each public symbol's address (image base included), the ones lld
+# makes itself (the guard's tables, "<linker-defined>") and the absolute ones
+# (the counts and flags, "<absolute>") among them.
+publics = {}
+with open(msvc_map, encoding="utf-8") as lines:
+    for line in lines:
+        fields = re.match(r"^ [0-9a-f]{4}:[0-9a-f]{8} +(\S+) +([0-9a-f]{16}) +(\S.*)$", line.rstrip("\n"))
+        if fields:
+            publics.setdefault(fields.group(1), (int(fields.group(2), 16), fields.group(3)))
 config = getattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG", None)
 check(config is not None, "no load configuration")
 base = optional.ImageBase
+load_config = {}
+if config is not None:
+    directory = optional.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG"]]
+    offset = 0
+    for field, form, rule, source in LOAD_CONFIG_LAYOUT:
+        width = struct.calcsize("<" + form)
+        value = struct.unpack("<" + form, pe.get_data(directory.VirtualAddress + offset, width))[0]
+        load_config[field] = value
+        offset += width
+        if isinstance(rule, dict):
+            rule = rule[processor]
+        if isinstance(rule, str):
+            want = publics.get(rule, (None,))[0]
+            check(want is not None, f"{field}: the linker defined no {rule} ({source})")
+            check(want is None or value == want, f"{field} is {value:#x}, want {rule} at {want or 0:#x} ({source})")
+        else:
+            check(value == rule, f"{field} is {value:#x}, want {rule:#x} ({source})")
+    check(directory.Size == offset, f"the load configuration's directory entry is {directory.Size} bytes, want {offset}")
+    # Processor: the dispatch pointer, and the stub it points to, are x86-64's
+    # alone; ARM64 code never calls through them, so its file has neither.
+    if processor == "aarch64":
+        for name in ("__guard_dispatch_icall_fptr", "guard_dispatch_icall_nop"):
+            check(name not in symbols and name not in publics, f"{name} is in the ARM64 file, which never calls it")
 if config is not None:
     lc = config.struct
-    check(lc.Size >= 0x94, f"load configuration of {lc.Size} bytes is too short for Control Flow Guard")
-    check(lc.Reserved1 == 0x800, f"DependentLoadFlags {lc.Reserved1:#x}, want 0x800 (LOAD_LIBRARY_SEARCH_SYSTEM32)")
-    for field, symbol in (("GuardCFCheckFunctionPointer", "__guard_check_icall_fptr"),
-                          ("GuardCFDispatchFunctionPointer", "__guard_dispatch_icall_fptr"),
-                          ("SecurityCookie", "__stack_chk_guard")):
-        got = getattr(lc, field) - base if getattr(lc, field) else None
-        check(symbol in symbols and got == symbols[symbol],
-              f"{field} is {got and hex(got)}, want {symbol} at {symbols.get(symbol, 0):#x}")
     if lc.SecurityCookie:
         cookie = pe.get_qword_at_rva(lc.SecurityCookie - base)
         check(cookie == 0x2B992DDFA232, f"the guard holds {cookie:#x}, not the default the loader replaces")

@@ -169,10 +169,13 @@ def main(release, project_file, url, homepage=None):
         if problem is not None:
             sys.exit(f"manifests: RELEASE_URL {url!r} is a placeholder: {problem}")
     homepage = homepage or project["homepage"]
-    problem = release_url_problem(homepage) or placeholder_problem(homepage)
+    problem = release_url_problem(homepage)
     if problem is not None:
-        sys.exit(f"manifests: the home page {homepage!r} cannot be published: {problem} "
-                 f"(set HOMEPAGE=, or RANDEXIT_HOMEPAGE when configuring)")
+        sys.exit(f"manifests: the home page {homepage!r} cannot be used: {problem}")
+    problem = placeholder_problem(homepage)
+    if problem is not None:
+        sys.exit(f"manifests: the home page {homepage!r} is a placeholder: {problem} "
+                 f"(a release sets it: make package HOMEPAGE=https://...)")
     # checkver looks for the first zip's name, the x64 one's.
     check_url, check_regex, _ = scoop_updates(url, version, project["name"], zips[0][1])
     installers, scoop_architectures, scoop_next, digests = [], {}, {}, []

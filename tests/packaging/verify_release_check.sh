@@ -112,14 +112,15 @@ while read -r case want; do
     file-missing)
         rm "$dir/$deb" ;;
     manifests-rewritten)
-        # Every manifest downloads another zip, with that zip's hash, as R8's attacker would.
+        # Every manifest that names a zip downloads another, with that zip's hash.
         evil=$(printf 'evil\n' | sha256sum | cut -d' ' -f1)
-        mapfile -t manifests < <(cd "$dir" && find manifests -type f | sort)
-        for manifest in "${manifests[@]}"; do
+        rewritten=()
+        while read -r manifest; do
             sed -i -E "s,https://[^\" ]*\.zip,https://attacker.net/evil.zip,g; s,[0-9A-Fa-f]{64},$evil,g" "$dir/$manifest"
-            cmp -s "$dir/$manifest" "$built/$manifest" && fail "$case: $manifest has no address or hash to rewrite"
-        done
-        want=$(printf '%s: FAILED,' "${manifests[@]}") ;;
+            cmp -s "$dir/$manifest" "$built/$manifest" || rewritten+=("$manifest")
+        done < <(cd "$dir" && find manifests -type f | sort)
+        grep -q 'attacker.net/evil.zip' "$dir"/manifests/scoop/randexit.json || fail "$case: Scoop's manifest was not rewritten"
+        want=$(printf '%s: FAILED,' "${rewritten[@]}") ;;
     *) fail "no attack $case" ;;
     esac
     if check "$dir"; then

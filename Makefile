@@ -91,7 +91,7 @@ WINDOWS_TREES = $(strip $(if $(WINDOWS_MISSING),,build/windows) $(if $(WINDOWS_A
 # nor the shell expands a $ in them, so that manifests.py sees, and refuses, it.
 RELEASE_URL_WORD = $(call quote,$(value RELEASE_URL))
 HOMEPAGE_WORD = $(if $(value HOMEPAGE),$(call quote,$(value HOMEPAGE)))
-# release.sh's arguments for the release's trees, and for its manifests when RELEASE_URL is given.
+# release.sh's argument for the release's manifests, when RELEASE_URL is given.
 RELEASE_MANIFESTS = $(if $(value RELEASE_URL),--release-url $(RELEASE_URL_WORD))
 
 .PHONY: help all run test test-native test-windows test-windows-arm64 test-dynamic test-arm64 test-armhf check-release windows \

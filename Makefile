@@ -66,6 +66,13 @@ PYTHON = /usr/bin/python3
 # packaging/package.py BUILD-DIR: a build tree's package, in its packages/ folder.
 package_tree = $(PYTHON) packaging/package.py $(1) $(1)/packages
 
+# The release's parameters that the packages carry, HOMEPAGE= and CONTACT=
+# (Name <address>), for every configure: given, they are cached; not given,
+# the cache forgets them and the build takes CMakeLists.txt's placeholders,
+# so that neither outlives the run that gave it.
+RELEASE_FACTS = $(if $(value HOMEPAGE),-DRANDEXIT_HOMEPAGE=$(HOMEPAGE_WORD),-URANDEXIT_HOMEPAGE) \
+	$(if $(value CONTACT),-DRANDEXIT_CONTACT=$(call quote,$(value CONTACT)),-URANDEXIT_CONTACT)
+
 # Configures a preset's tree, afresh when the tree's last configure did not
 # finish (a cache but no build.ninja), so that nothing such a run cached (a
 # failed compiler test's empty flags) can reach the build.
@@ -74,7 +81,7 @@ define configure
 	if [ -f "$$tree/CMakeCache.txt" ] && [ ! -f "$$tree/build.ninja" ]; then \
 	    echo "$$tree: the last configure did not finish; configuring afresh"; fresh=--fresh; \
 	fi; \
-	$(CMAKE) --preset $(1) $$fresh $(CONFIGURE_ARGS)
+	$(CMAKE) --preset $(1) $$fresh $(RELEASE_FACTS) $(CONFIGURE_ARGS)
 endef
 
 RELEASE = build/release
@@ -84,6 +91,8 @@ WINDOWS_TREES = $(strip $(if $(WINDOWS_MISSING),,build/windows) $(if $(WINDOWS_A
 # nor the shell expands a $ in them, so that manifests.py sees, and refuses, it.
 RELEASE_URL_WORD = $(call quote,$(value RELEASE_URL))
 HOMEPAGE_WORD = $(if $(value HOMEPAGE),$(call quote,$(value HOMEPAGE)))
+# release.sh's argument for the release's manifests, when RELEASE_URL is given.
+RELEASE_MANIFESTS = $(if $(value RELEASE_URL),--release-url $(RELEASE_URL_WORD))
 
 .PHONY: help all run test test-native test-windows test-windows-arm64 test-dynamic test-arm64 test-armhf check-release windows \
 	windows-tools dynamic arm64 armhf sanitize lint bench package sign manifests clean
@@ -105,12 +114,14 @@ help:
 	@echo "make lint           clang-tidy and cppcheck over src/ and tests/, from each tree's compile commands"
 	@echo "make bench          start-up cost against a no-libc floor and the tools users would pick (docs/benchmarks.md)"
 	@echo "make package        the release in build/release: the source tarball, a .deb per processor, the Windows"
-	@echo "                    zips (x64 and ARM64), SHA256SUMS, the SBOM"
+	@echo "                    zips (x64 and ARM64), the SBOM, with RELEASE_URL=https://... winget's and Scoop's"
+	@echo "                    manifests, and SHA256SUMS over all; a release sets HOMEPAGE=https://... and"
+	@echo "                    CONTACT='Name <address>' (else the placeholders, which make sign refuses)"
 	@echo "make sign           sign both randexit.exe (PKCS12= PASSWORD_FILE=, or PKCS11_MODULE= PKCS11_KEY= CERTS=)"
 	@echo "                    and rebuild the release around it; TIMESTAMP_URL=, CA_FILE= optional; and/or"
 	@echo "                    sign SHA256SUMS with OpenPGP (GPG_KEY=fingerprint, GNUPGHOME= optional)"
-	@echo "make manifests      winget and Scoop manifests for the release's zips: RELEASE_URL=https://...,"
-	@echo "                    HOMEPAGE=https://... (the project's home page; by default the project's own)"
+	@echo "make manifests      winget's and Scoop's manifests into an unsigned release, and SHA256SUMS again:"
+	@echo "                    RELEASE_URL=https://... (a signed release is refused: make sign RELEASE_URL=...)"
 	@echo "make clean          remove build/"
 	@echo "Fast loop: ctest --preset native-fast"
 
@@ -217,7 +228,8 @@ bench: all
 
 # The release in build/release: the .deb of this machine's processor and of
 # each other whose cross tools are here, the Windows zip of x64 and of ARM64
-# when their tools are here, SHA256SUMS and the bill of materials; what is left out is said, and
+# when their tools are here, the bill of materials, with RELEASE_URL the
+# manifests, and SHA256SUMS over all of them; what is left out is said, and
 # why. Each package is first made in its own tree's packages/ folder; only a
 # musl tool is packaged, and package.py says so where the native tool links glibc.
 package: all
@@ -229,31 +241,38 @@ package: all
 	$(if $(WINDOWS_MISSING),,$(call package_tree,build/windows))
 	$(if $(WINDOWS_ARM64_MISSING),@echo "Windows ARM64 zip skipped: $(WINDOWS_ARM64_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
 	$(if $(WINDOWS_ARM64_MISSING),,$(call package_tree,build/windows-arm64))
-	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(addprefix --windows ,$(WINDOWS_TREES))
+	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(addprefix --windows ,$(WINDOWS_TREES)) \
+	    $(RELEASE_MANIFESTS)
 
 # Signs each Windows tree's randexit.exe with Authenticode, verifies the
 # signature, and rebuilds the release around the signed copies, each in its
 # tree's signed/ folder with the zip that holds it (the build trees' exes stay unsigned),
 # when a code-signing key is given (PKCS12= or PKCS11_MODULE=, ...); signs
 # SHA256SUMS with OpenPGP when GPG_KEY= (a fingerprint, with GNUPGHOME=
-# optional) is given; either or both. The keys' settings reach the scripts as
-# make exports every variable given on its command line.
+# optional) is given; either or both. The manifests (RELEASE_URL=) are written
+# into the release before SHA256SUMS, so that its signature covers them. The
+# keys' settings reach the scripts as make exports every variable given on
+# its command line.
 sign: package
 	@if [ -n "$(PKCS12)$(PKCS11_MODULE)" ] || [ -z "$(GPG_KEY)" ]; then \
 	    $(if $(WINDOWS_TREES),,echo "sign: no Windows exe to sign: $(WINDOWS_MISSING)" >&2; exit 1;) \
 	    $(foreach tree,$(WINDOWS_TREES),packaging/sign.sh $(tree) $(tree)/signed &&) \
 	    packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) \
-	        $(foreach tree,$(WINDOWS_TREES),--windows $(tree) --signed $(tree)/signed/randexit-*.zip $(tree)/signed/randexit.exe); \
+	        $(foreach tree,$(WINDOWS_TREES),--windows $(tree) --signed $(tree)/signed/randexit-*.zip $(tree)/signed/randexit.exe) \
+	        $(RELEASE_MANIFESTS); \
 	fi
+	@[ -n $(RELEASE_URL_WORD) ] || echo "sign: the release has no manifests; make sign RELEASE_URL=https://... writes them before signing"
 	@if [ -n "$(GPG_KEY)" ]; then packaging/sign_sums.sh $(RELEASE); fi
-	@if [ -n $(RELEASE_URL_WORD) ]; then \
-	    $(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD); \
-	else rm -rf $(RELEASE)/manifests; echo "sign: make manifests RELEASE_URL=... writes the manifests for the signed zips"; fi
 
-# winget's and Scoop's manifests for the release's zips, x64 and ARM64, in build/release/manifests.
+# winget's and Scoop's manifests for the release's zips, x64 and ARM64, in
+# build/release/manifests, with latest-version.txt, and SHA256SUMS again over
+# the release. A signed release is refused: its signature is over the sums
+# without them, so make sign RELEASE_URL=... writes them and signs again.
 manifests:
 	@[ -n $(RELEASE_URL_WORD) ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
-	$(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD) $(HOMEPAGE_WORD)
+	@[ ! -e $(RELEASE)/SHA256SUMS.asc ] || { echo "make manifests: $(RELEASE) is signed, and new manifests would leave SHA256SUMS.asc over the old sums; make sign RELEASE_URL=... GPG_KEY=... writes them and signs again" >&2; exit 1; }
+	$(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD)
+	packaging/release_sums.sh $(RELEASE)
 
 clean:
 	rm -rf build

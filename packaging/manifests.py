@@ -15,13 +15,21 @@ as a portable command, Scoop with env_add_path. Scoop's bin would put a shim
 in front of the exe, and the shim exits 1 when it fails itself, which a batch
 file could not tell from the number 1.
 
-Scoop's checkver and autoupdate follow RELEASE-URL's pattern: a path segment
-that is the version (https://example.org/randexit/1.0.0) is where each
-release has its own folder, and checkver reads the folder above it;
-otherwise every release's files sit in RELEASE-URL itself, which checkver
-reads, taking the last version it lists. autoupdate names the next zip with Scoop's $version and takes its hash
-from the SHA256SUMS beside it. Every file and folder written carries the
-release's time (source_date_epoch.py) and mode 0644 or 0755, whatever the umask.
+Scoop's checkver reads latest-version.txt, written here into the release
+beside the zips: one line naming this release's version. Its address is the
+same for every release, so the answer never depends on the order in which a
+server lists folders or files (a listing in name order puts 1.10.0 before
+1.9.0). Where a path segment of RELEASE-URL is the version
+(https://dl.randexit.org/1.0.0), each release has its own folder, and the
+file is read from the folder above it, where it is published too; otherwise
+every release's files sit in RELEASE-URL itself, and so does the file.
+autoupdate names the next zip with Scoop's $version, in the folder of that
+version where there is one, and takes its hash from the SHA256SUMS beside it.
+
+RELEASE-URL and the home page must be addresses a user can reach: one under a
+name reserved for tests and documentation, or an IP address, is refused
+(placeholder.py). Every file and folder written carries the release's time
+(source_date_epoch.py) and mode 0644 or 0755, whatever the umask.
 """
 
 import hashlib
@@ -35,6 +43,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from package import zip_folder, zip_stem  # noqa: E402
+from placeholder import placeholder_problem  # noqa: E402
 from source_date_epoch import source_date_epoch  # noqa: E402
 
 try:
@@ -43,7 +52,9 @@ except ImportError:
     sys.exit("manifests: winget's manifests are written with python3-yaml (Debian package python3-yaml), "
              "under Debian's /usr/bin/python3")
 
-MANIFEST_VERSION = "1.6.0"
+MANIFEST_VERSION = "1.12.0"
+# The file, beside the zips, that names the newest release for Scoop's checkver.
+LATEST_FILE = "latest-version.txt"
 # The release's Windows zips, by processor: project.json's architecture,
 # winget's Architecture and Scoop's key under architecture.
 WINDOWS_ARCHITECTURES = [("x64", "x64", "64bit"), ("arm64", "arm64", "arm64")]
@@ -101,22 +112,27 @@ def valid_release_url(url, file_name=""):
     return release_url_problem(url, file_name) is None
 
 
+def latest_line(name, version):
+    """The one line of LATEST_FILE, which names the newest release."""
+    return f"{name} {version}\n"
+
+
 def scoop_updates(url, version, name, suffix):
     """Scoop's checkver and autoupdate download address for RELEASE-URL's
-    pattern: (the address checkver reads, the regular expression that takes
-    the version from it, the next zip's address with $version for the version)."""
+    pattern: (the address of LATEST_FILE that checkver reads, the regular
+    expression that takes the version from it, the next zip's address with
+    $version for the version)."""
     scheme, host, path = re.match(r"(https?://)([^/]*)(.*)", url.rstrip("/")).groups()
     segments = path.split("/")
     zip_name = f"{name}-$version-{suffix}.zip"
+    regex = rf"^{re.escape(name)} ([0-9][\w.+~-]*)\n?$"
     if version in segments:
-        # The folder above lists each release's folder, by its version.
+        # Each release has a folder of its own; the file sits in the folder above.
         index = segments.index(version)
         pattern = "/".join("$version" if s == version else s for s in segments)
-        return (f"{scheme}{host}{'/'.join(segments[:index])}/", r'href="(?:\./)?([0-9][\w.+~-]*)/"',
+        return (f"{scheme}{host}{'/'.join(segments[:index])}/{LATEST_FILE}", regex,
                 f"{scheme}{host}{pattern}/{zip_name}")
-    # The folder lists every release's zip, by its name.
-    return (f"{scheme}{host}{path}/", rf"{re.escape(name)}-([0-9][\w.+~-]*?)-{re.escape(suffix)}\.zip",
-            f"{scheme}{host}{path}/{zip_name}")
+    return (f"{scheme}{host}{path}/{LATEST_FILE}", regex, f"{scheme}{host}{path}/{zip_name}")
 
 
 def licence_url(licence):
@@ -149,10 +165,17 @@ def main(release, project_file, url, homepage=None):
         problem = release_url_problem(url, name)
         if problem is not None:
             sys.exit(f"manifests: RELEASE_URL {url!r} cannot be used: {problem}")
+        problem = placeholder_problem(url)
+        if problem is not None:
+            sys.exit(f"manifests: RELEASE_URL {url!r} is a placeholder: {problem}")
     homepage = homepage or project["homepage"]
     problem = release_url_problem(homepage)
     if problem is not None:
-        sys.exit(f"manifests: HOMEPAGE {homepage!r} cannot be used: {problem}")
+        sys.exit(f"manifests: the home page {homepage!r} cannot be used: {problem}")
+    problem = placeholder_problem(homepage)
+    if problem is not None:
+        sys.exit(f"manifests: the home page {homepage!r} is a placeholder: {problem} "
+                 f"(a release sets it: make package HOMEPAGE=https://...)")
     # checkver looks for the first zip's name, the x64 one's.
     check_url, check_regex, _ = scoop_updates(url, version, project["name"], zips[0][1])
     installers, scoop_architectures, scoop_next, digests = [], {}, {}, []
@@ -201,15 +224,17 @@ def main(release, project_file, url, homepage=None):
         "license": project["license"],
         "architecture": scoop_architectures,
         "env_add_path": ".",
-        # A folder's listing names the oldest first, so the last match is taken.
-        "checkver": {"url": check_url, "regex": check_regex, "reverse": True},
+        # The file names one version, whatever order a server lists releases in.
+        "checkver": {"url": check_url, "regex": check_regex},
         "autoupdate": {"architecture": scoop_next},
         "notes": "randexit.exe is on PATH itself, not behind a Scoop shim: a shim that fails exits 1, "
                  "which is also a valid number.",
     }
 
     out = os.path.join(release, "manifests")
-    written = []
+    written = [os.path.join(release, LATEST_FILE)]
+    with open(written[0], "w", encoding="utf-8", newline="\n") as handle:
+        handle.write(latest_line(project["name"], version))
     for kind in ("winget", "scoop"):
         os.makedirs(os.path.join(out, kind), exist_ok=True)
     for file_name, fields in winget.items():
@@ -229,7 +254,7 @@ def main(release, project_file, url, homepage=None):
     for folder in (os.path.join(out, "winget"), os.path.join(out, "scoop"), out):
         os.chmod(folder, 0o755)
         os.utime(folder, (epoch, epoch))
-    print(f"manifests: {out}: winget {', '.join(winget)}; scoop randexit.json; {'; '.join(digests)}")
+    print(f"manifests: {out}: winget {', '.join(winget)}; scoop randexit.json; {LATEST_FILE}; {'; '.join(digests)}")
 
 
 if __name__ == "__main__":

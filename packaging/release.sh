@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Assembles a release from the packages the build trees made:
 #   release.sh SOURCE-DIR RELEASE-DIR DEB-TREE... [--windows WINDOWS-TREE [--signed ZIP EXE]]...
+#              [--release-url URL]
 # RELEASE-DIR gets the source tarball NAME-VERSION.tar.gz of SOURCE-DIR's
 # HEAD (left out, and why said, where it would not be the packages' source:
 # source_tarball.sh), the .deb of each DEB-TREE (one per architecture), the
 # zip of each WINDOWS-TREE (ZIP, holding EXE, when --signed gives them; else
 # the one in WINDOWS-TREE/packages, holding its program), the CycloneDX bill
-# of materials randexit.cdx.json, and SHA256SUMS over the others. Every file
-# is a function of the sources, mode 0644 whatever the umask, and the folder
+# of materials randexit.cdx.json, with --release-url the winget and Scoop
+# manifests for the zips hosted at URL (manifests.py: manifests/ and
+# latest-version.txt), and SHA256SUMS over all of them (release_sums.sh), so
+# that the signature over it covers the manifests too. Every file is a
+# function of the sources, mode 0644 whatever the umask, and the folder
 # 0755: no clock is read.
 set -euo pipefail
 
@@ -18,7 +22,7 @@ while (($# > 0)) && [[ $1 != --windows ]]; do
     deb_trees+=("$1")
     shift
 done
-windows_trees=() zips=() exes=()
+windows_trees=() zips=() exes=() release_url=
 while (($# > 0)); do
     case $1 in
     --windows)
@@ -28,6 +32,9 @@ while (($# > 0)); do
         ((${#windows_trees[@]} > 0)) || { echo "release: --signed follows the --windows tree it is for" >&2; exit 1; }
         zips[-1]=${2:?release: --signed needs ZIP and EXE} exes[-1]=${3:?release: --signed needs ZIP and EXE}
         shift 3 ;;
+    --release-url)
+        release_url=${2:?release: --release-url needs the address}
+        shift 2 ;;
     *) echo "release: unknown argument $1" >&2; exit 1 ;;
     esac
 done
@@ -45,10 +52,9 @@ epoch=$("$python" "$here/source_date_epoch.py" "$source_dir")
 rm -rf "$release"
 mkdir -p "$release"
 chmod 0755 "$release"
-artifacts=() sbom_args=()
+sbom_args=()
 tarball=$name-$version.tar.gz
 if "$here/source_tarball.sh" "$source_dir" "$name-$version" "$release/$tarball" 2>"$release/why"; then
-    artifacts+=("$tarball")
     sbom_args=(--source "$release/$tarball")
 else
     (($? == 2)) || { cat "$release/why" >&2; exit 1; }
@@ -61,7 +67,6 @@ for tree in "${deb_trees[@]}"; do
     debs=("$tree"/packages/"${name}_${version}"_*.deb)
     [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || { echo "release: want one .deb in $tree/packages; make package makes it" >&2; exit 1; }
     cp "${debs[0]}" "$release/"
-    artifacts+=("$(basename "${debs[0]}")")
     sbom_args+=("$release/$(basename "${debs[0]}")" "$tree/project.json" "$(fact "$tree" program)")
 done
 for i in "${!windows_trees[@]}"; do
@@ -75,11 +80,14 @@ for i in "${!windows_trees[@]}"; do
     fi
     [[ -f $zip ]] || { echo "release: no $zip" >&2; exit 1; }
     cp "$zip" "$release/"
-    artifacts+=("$(basename "$zip")")
     sbom_args+=("$release/$(basename "$zip")" "$tree/project.json" "$exe")
 done
 "$python" "$here/sbom.py" "$release/randexit.cdx.json" "$epoch" "${sbom_args[@]}"
-(cd "$release" && sha256sum -- "${artifacts[@]}" randexit.cdx.json >SHA256SUMS)
 chmod 0644 "$release"/*
 touch -d "@$epoch" "$release"/*
+if [[ -n $release_url ]]; then
+    ((${#windows_trees[@]} > 0)) || { echo "release: --release-url names where the zips are hosted, but no Windows tree gives one" >&2; exit 1; }
+    "$python" "$here/manifests.py" "$release" "${windows_trees[0]}/project.json" "$release_url"
+fi
+"$here/release_sums.sh" "$release"
 echo "release: $release: $(cd "$release" && ls | tr '\n' ' ')"

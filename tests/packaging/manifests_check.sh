@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # `make manifests`: winget's and Scoop's manifests for the zips of the
-# Windows trees, the x64 one's and the ARM64 one's, checked against our own
-# schemas with ajv-cli, and against the zips themselves:
+# Windows trees, the x64 one's and the ARM64 one's, checked with ajv-cli
+# against winget's official 1.12.0 schemas and our own (what the official ones
+# leave open, and Scoop's), against the zips themselves, and by replaying
+# Scoop's checkver and autoupdate over a server that holds several releases:
 #   manifests_check.sh SCHEMA-DIR WINDOWS-TREE...
+# The addresses are ones the placeholder rule takes (names under randexit.org,
+# never fetched): a published manifest may name no other kind.
 set -u
 
 schemas=$1
@@ -20,7 +24,9 @@ ajv=${AJV:-$(command -v ajv)} || skip "ajv-cli is not installed (npm install -g 
 echo '{}' >"$work/empty.json"
 "$ajv" validate --spec=draft7 -c ajv-formats -s "$schemas/scoop.schema.json" -d "$work/empty.json" 2>&1 |
     grep -q "Cannot find module 'ajv-formats'" && skip "ajv-formats is not installed (npm install -g ajv-formats@3)"
-url=https://example.org/randexit
+url=https://dl.randexit.org/randexit
+homepage=https://randexit.org/
+manifests() { "$python" "$here/../../packaging/manifests.py" "$@"; }
 
 mkdir "$work/release"
 # Each tree's zip, as "architecture:path" for the checks below.
@@ -35,7 +41,7 @@ for i in "${!trees[@]}"; do
     zips+=("$("$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"])' "${trees[i]}/project.json"):$work/release/$(basename "${made[0]}")")
 done
 # Under umask 077, the folders must still come out 0755 and the files 0644.
-(umask 077 && "$python" "$here/../../packaging/manifests.py" "$work/release" "$tree/project.json" "$url") >"$work/manifests.log" 2>&1 ||
+(umask 077 && manifests "$work/release" "$tree/project.json" "$url" "$homepage") >"$work/manifests.log" 2>&1 ||
     fail "manifests.py: $(cat "$work/manifests.log")"
 epoch=$("$python" "$here/../../packaging/source_date_epoch.py" "$here/../..")
 modes=$(cd "$work/release" && find manifests -printf '%y %m %T@ %p\n' | awk -v epoch="$epoch" \
@@ -45,90 +51,219 @@ modes=$(cd "$work/release" && find manifests -printf '%y %m %T@ %p\n' | awk -v e
 # in a release of their own so that none can overwrite the manifests above.
 mkdir "$work/refused"
 cp "$work"/release/*.zip "$work/refused/"
-for bad in "ftp://example.org" "https://example.org/dl/\$version" "https://example.org/a^b" "https://example.org/a b" \
-    "https://example.org/a%zz" "https:///randexit" "https://example.org/r?x=1" "HTTPS://example.org/r"; do
-    "$python" "$here/../../packaging/manifests.py" "$work/refused" "$tree/project.json" "$bad" >/dev/null 2>&1 &&
+for bad in "ftp://dl.randexit.org" "https://dl.randexit.org/dl/\$version" "https://dl.randexit.org/a^b" "https://dl.randexit.org/a b" \
+    "https://dl.randexit.org/a%zz" "https:///randexit" "https://dl.randexit.org/r?x=1" "HTTPS://dl.randexit.org/r"; do
+    manifests "$work/refused" "$tree/project.json" "$bad" "$homepage" >/dev/null 2>&1 &&
         flag "manifests.py took the address $bad"
 done
+# Placeholders, as the release's address or as the home page (the build's own
+# placeholder when none is given), are refused with one line that says why.
+while IFS='|' read -r release_url page why; do
+    manifests "$work/refused" "$tree/project.json" "$release_url" ${page:+"$page"} >"$work/placeholder.log" 2>&1 &&
+        flag "manifests.py took $release_url with the home page ${page:-of the build}"
+    [[ $(wc -l <"$work/placeholder.log") == 1 ]] && grep -q "is a placeholder: .*$why" "$work/placeholder.log" ||
+        flag "$release_url, home page ${page:-of the build}: refused without one line that says '$why': $(cat "$work/placeholder.log")"
+    [[ ! -e $work/refused/manifests ]] || fail "manifests were written for $release_url"
+done <<EOF
+https://randexit.invalid/dl|$homepage|under invalid
+https://dl.randexit.example/r|$homepage|under example,
+https://dl.randexit.test/r|$homepage|under test,
+https://randexit.localhost/r|$homepage|under localhost
+https://example.com/randexit|$homepage|under example.com
+https://www.example.org/randexit|$homepage|under example.org
+https://dl.example.net/randexit|$homepage|under example.net
+https://192.0.2.7/randexit|$homepage|is an IP address
+https://[2001:db8::7]/randexit|$homepage|is an IP address
+https://127.1/randexit|$homepage|is an IP address
+$url||under invalid
+$url|https://www.example.com/|under example.com
+$url|https://198.51.100.1/|is an IP address
+EOF
 winget=$work/release/manifests/winget
 scoop=$work/release/manifests/scoop/randexit.json
 
-validate() {  # validate SCHEMA DATA
-    "$ajv" validate --spec=draft7 -c ajv-formats -s "$schemas/$1" -r "$schemas/winget-common.schema.json" -d "$2" >"$work/ajv.log" 2>&1 ||
-        flag "$(basename "$2") does not pass $1: $(cat "$work/ajv.log")"
+# Each kind of manifest by the schemas it must pass: winget's official one,
+# then ours where ours checks more.
+official=$schemas/winget-1.12.0
+schemas_of() {  # schemas_of KIND: the schema files, one a line
+    case $1 in
+    version) echo "$official/manifest.version.1.12.0.json" ;;
+    installer) printf '%s\n' "$official/manifest.installer.1.12.0.json" "$schemas/winget-installer.schema.json" ;;
+    locale) printf '%s\n' "$official/manifest.defaultLocale.1.12.0.json" "$schemas/winget-locale.schema.json" ;;
+    scoop) echo "$schemas/scoop.schema.json" ;;
+    esac
 }
-validate winget-version.schema.json "$winget/Randexit.Randexit.yaml"
-validate winget-installer.schema.json "$winget/Randexit.Randexit.installer.yaml"
-validate winget-locale.schema.json "$winget/Randexit.Randexit.locale.en-US.yaml"
-validate scoop.schema.json "$scoop"
+passes() {  # passes KIND DATA: whether DATA passes every schema of KIND; ajv's words in $work/ajv.log
+    local schema
+    : >"$work/ajv.log"
+    while read -r schema; do
+        "$ajv" validate --spec=draft7 -c ajv-formats -c "$here/ajv_winget_formats.js" -s "$schema" -d "$2" >>"$work/ajv.log" 2>&1 ||
+            return 1
+    done < <(schemas_of "$1")
+}
+validate() {  # validate KIND DATA
+    passes "$1" "$2" || flag "$(basename "$2") does not pass the $1 schemas: $(cat "$work/ajv.log")"
+}
+validate version "$winget/Randexit.Randexit.yaml"
+validate installer "$winget/Randexit.Randexit.installer.yaml"
+validate locale "$winget/Randexit.Randexit.locale.en-US.yaml"
+validate scoop "$scoop"
+grep -qx 'ManifestVersion: 1.12.0' "$winget/Randexit.Randexit.installer.yaml" || flag "the installer manifest is not ManifestVersion 1.12.0"
 # The schemas hold what they must: each edit below makes a manifest that
 # winget or Scoop refuses, or one that breaks the tool's exit status.
-refused() {  # refused SCHEMA DATA SED-EXPRESSION WHAT
+refused() {  # refused KIND DATA SED-EXPRESSION WHAT
     local edited=$work/edited.${2##*.}
     sed "$3" "$2" >"$edited" || { flag "the edit for $4 is not a sed expression"; return; }
     cmp -s "$2" "$edited" && { flag "the edit for $4 changed nothing"; return; }
-    "$ajv" validate --spec=draft7 -c ajv-formats -s "$schemas/$1" -r "$schemas/winget-common.schema.json" \
-        -d "$edited" >/dev/null 2>&1 && flag "$1 takes $4"
+    passes "$1" "$edited" && flag "the $1 schemas take $4"
 }
 installer=$winget/Randexit.Randexit.installer.yaml
 locale=$winget/Randexit.Randexit.locale.en-US.yaml
-while IFS='|' read -r schema data edit what; do
-    refused "$schema" "$data" "$edit" "$what"
+while IFS='|' read -r kind data edit what; do
+    refused "$kind" "$data" "$edit" "$what"
 done <<EOF
-scoop.schema.json|$scoop|s/"env_add_path": "."/"bin": "randexit.exe"/|bin instead of env_add_path
-scoop.schema.json|$scoop|s/"arm64": {/"arm": {/|arm in place of arm64
-scoop.schema.json|$scoop|/"hash": "[0-9a-f]*",$/{N;s/",\n *"extract_dir": "randexit"/"/}|an arm64 zip without its extract_dir
-winget-installer.schema.json|$installer|s/Architecture: arm64$/Architecture: aarch64/|an Architecture winget does not know
-winget-installer.schema.json|$installer|/^  NestedInstallerFiles:$/,/^    PortableCommandAlias:/d|installers without their NestedInstallerFiles
-scoop.schema.json|$scoop|s/"hash": "\([0-9a-f]*\)[0-9a-f]"/"hash": "\1"/|a hash of 63 digits
-scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/dl/\$version/,|a url with a \$
-scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/a^b/,|a url with a ^
-scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/,"url": "https://example.org/a%zz/,|a url with a bad %-escape
-scoop.schema.json|$scoop|s,"url": "https://example.org/,"url": "https:///,|a url with no host
-scoop.schema.json|$scoop|s,"homepage": "https://randexit.invalid/","homepage": "https://example.org/a{b}",|a homepage with a {
-scoop.schema.json|$scoop|s,"url": "https://example.org/randexit/","url": "https://example.org/\$version/",|a checkver url with a \$
-scoop.schema.json|$scoop|s,/randexit-\$version-win64.zip",/randexit-\$baseurl-win64.zip",|an autoupdate url with another variable
-scoop.schema.json|$scoop|s,/randexit-\$version-win64.zip",/randexit-1.0.0-win64.zip",|an autoupdate url without \$version
-scoop.schema.json|$scoop|s,"url": "\$baseurl/SHA256SUMS","url": "\$baseurl/a b",|an autoupdate hash file with a space
-winget-locale.schema.json|$locale|s,^LicenseUrl: https://,LicenseUrl: ftp://,|an ftp LicenseUrl
-winget-locale.schema.json|$locale|s,^PackageUrl: https://randexit.invalid/,PackageUrl: https://a b/,|a PackageUrl with a space
-winget-installer.schema.json|$installer|s/MinimumOSVersion: 6.1.7601.0$/MinimumOSVersion: 6.1.65536.0/|a MinimumOSVersion part over 65535
-winget-installer.schema.json|$installer|s/MinimumOSVersion: 6.1.7601.0$/MinimumOSVersion: 6.1.7601.0.1/|a MinimumOSVersion of five parts
-winget-installer.schema.json|$installer|s,InstallerUrl: https://example.org/,InstallerUrl: https://example.org/a^b/,|an InstallerUrl with a ^
-winget-installer.schema.json|$installer|s,InstallerUrl: https://,InstallerUrl: ftp://,|an ftp InstallerUrl
+scoop|$scoop|s/"env_add_path": "."/"bin": "randexit.exe"/|bin instead of env_add_path
+scoop|$scoop|s/"arm64": {/"arm": {/|arm in place of arm64
+scoop|$scoop|/"hash": "[0-9a-f]*",$/{N;s/",\n *"extract_dir": "randexit"/"/}|an arm64 zip without its extract_dir
+installer|$installer|s/Architecture: arm64$/Architecture: aarch64/|an Architecture winget does not know
+installer|$installer|/^  NestedInstallerFiles:$/,/^    PortableCommandAlias:/d|installers without their NestedInstallerFiles
+scoop|$scoop|s/"hash": "\([0-9a-f]*\)[0-9a-f]"/"hash": "\1"/|a hash of 63 digits
+scoop|$scoop|s,"url": "https://dl.randexit.org/randexit/,"url": "https://dl.randexit.org/dl/\$version/,|a url with a \$
+scoop|$scoop|s,"url": "https://dl.randexit.org/randexit/,"url": "https://dl.randexit.org/a^b/,|a url with a ^
+scoop|$scoop|s,"url": "https://dl.randexit.org/randexit/,"url": "https://dl.randexit.org/a%zz/,|a url with a bad %-escape
+scoop|$scoop|s,"url": "https://dl.randexit.org/,"url": "https:///,|a url with no host
+scoop|$scoop|s,"homepage": "https://randexit.org/","homepage": "https://randexit.org/a{b}",|a homepage with a {
+scoop|$scoop|s,"url": "https://dl.randexit.org/randexit/latest-version.txt","url": "https://dl.randexit.org/\$version/latest-version.txt",|a checkver url with a \$
+scoop|$scoop|s,/randexit-\$version-win64.zip",/randexit-\$baseurl-win64.zip",|an autoupdate url with another variable
+scoop|$scoop|s,/randexit-\$version-win64.zip",/randexit-1.0.0-win64.zip",|an autoupdate url without \$version
+scoop|$scoop|s,"url": "\$baseurl/SHA256SUMS","url": "\$baseurl/a b",|an autoupdate hash file with a space
+locale|$locale|s,^LicenseUrl: https://,LicenseUrl: ftp://,|an ftp LicenseUrl
+locale|$locale|s,^PackageUrl: https://randexit.org/,PackageUrl: https://a b/,|a PackageUrl with a space
+installer|$installer|s/MinimumOSVersion: 6.1.7601.0$/MinimumOSVersion: 6.1.65536.0/|a MinimumOSVersion part over 65535
+installer|$installer|s/MinimumOSVersion: 6.1.7601.0$/MinimumOSVersion: 6.1.7601.0.1/|a MinimumOSVersion of five parts
+installer|$installer|s,InstallerUrl: https://dl.randexit.org/,InstallerUrl: https://dl.randexit.org/a^b/,|an InstallerUrl with a ^
+installer|$installer|s,InstallerUrl: https://,InstallerUrl: ftp://,|an ftp InstallerUrl
 EOF
 
-# Where each release has a folder of its own, autoupdate puts $version in the
-# folder's place too, and checkver reads the folder above for the versions.
-mkdir "$work/versioned"
-cp "$work"/release/*.zip "$work/versioned/"
-version=$("$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$tree/project.json")
-"$python" "$here/../../packaging/manifests.py" "$work/versioned" "$tree/project.json" "https://example.org/r/$version" \
-    >"$work/versioned.log" 2>&1 || flag "manifests.py with the version in the address: $(cat "$work/versioned.log")"
-"$python" - "$work/versioned/manifests/scoop/randexit.json" <<'PY' || flag "the versioned address's manifest, above"
-import json, re, sys
-scoop = json.load(open(sys.argv[1]))
-version, problems = scoop["version"], []
-for key, suffix in (("64bit", "win64"), ("arm64", "win-arm64")):
-    if scoop["autoupdate"]["architecture"][key]["url"] != f"https://example.org/r/$version/randexit-$version-{suffix}.zip":
-        problems.append(f"autoupdate url {scoop['autoupdate']['architecture'][key]['url']}")
-# Scoop takes the last match with reverse, the newest of a listing.
-found = re.findall(scoop["checkver"]["regex"], f'<a href="../">../</a> <a href="0.9.1/">0.9.1/</a> <a href="{version}/">')
-if scoop["checkver"]["url"] != "https://example.org/r/" or found != ["0.9.1", version] or not scoop["checkver"].get("reverse"):
-    problems.append(f"checkver {scoop['checkver']}")
+# Scoop's checkver and autoupdate, replayed as ScoopInstaller/Scoop runs them
+# (bin/checkver.ps1: the page at checkver's url, its regex's first match, or
+# the last with reverse, group 1 the version; lib/autoupdate.ps1's
+# find_hash_in_textfile: a file that is one hash, else the hash on the line
+# that names the zip), over a server that holds releases 1.0.0, 1.9.0, 1.10.0
+# and 2.0.0, published one after another, each folder listing the versions
+# in name order and in reverse, in both layouts: every release in one folder,
+# and one folder per release. Each time, the manifest of 1.0.0, the one in a
+# bucket, must find the newest release, its zips and their hashes.
+"$python" - "$here/../../packaging" "$tree/project.json" "$work/server" "$homepage" "${zips[@]}" <<'PY' || flag "see above"
+import hashlib, json, os, re, shutil, subprocess, sys, zipfile
+packaging, project_file, root, homepage = sys.argv[1:5]
+zips = dict(pair.split(":", 1) for pair in sys.argv[5:])
+sys.path.insert(0, packaging)
+from package import zip_stem
+project = json.load(open(project_file))
+VERSIONS = ["1.0.0", "1.9.0", "1.10.0", "2.0.0"]
+problems = []
+
+def release(version, url):
+    """Release version's folder as make package writes it with RELEASE_URL=url: its zips, each unlike
+    the other versions' (its comment is the version), the manifests, latest-version.txt and SHA256SUMS."""
+    out = os.path.join(root, "made", url.replace("/", "_"), version)
+    os.makedirs(out)
+    facts = {**project, "version": version}
+    with open(os.path.join(out, "project.json"), "w") as handle:
+        json.dump(facts, handle)
+    for architecture, path in zips.items():
+        name = zip_stem({**facts, "architecture": architecture}) + ".zip"
+        shutil.copy(path, os.path.join(out, name))
+        with zipfile.ZipFile(os.path.join(out, name), "a") as archive:
+            archive.comment = version.encode()
+    subprocess.run([sys.executable, os.path.join(packaging, "manifests.py"), out, os.path.join(out, "project.json"),
+                    url, homepage], check=True, stdout=subprocess.DEVNULL)
+    os.remove(os.path.join(out, "project.json"))
+    subprocess.run([os.path.join(packaging, "release_sums.sh"), out], check=True)
+    return out
+
+def listing(names, order):
+    """A folder's page as a web server lists it: links to names, sorted by name, or the reverse."""
+    names = sorted(names, reverse=order == "reverse")
+    return "".join(f'<a href="{n}">{n}</a>\n' for n in names)
+
+def checkver(manifest, server):
+    """The version checkver.ps1 takes from the page at checkver's url."""
+    check = manifest["checkver"]
+    page = server.get(check["url"])
+    if page is None:
+        return None, f"checkver's url {check['url']} is not on the server"
+    found = list(re.finditer(check["regex"], page.decode() if isinstance(page, bytes) else page))
+    if not found:
+        return None, f"checkver's regex {check['regex']} matches nothing at {check['url']}"
+    match = found[-1] if check.get("reverse") else found[0]
+    return match.group(1), None
+
+def textfile_hash(text, basename):
+    """The hash find_hash_in_textfile finds for basename in a text file with no regex given."""
+    whole = re.match(r"^\s*([a-fA-F0-9]+)\s*$", text, re.IGNORECASE)
+    if whole:
+        return whole.group(1).lower()
+    name = re.escape(basename)
+    match = re.search(rf"([a-fA-F0-9]{{32,128}})[\x20\t]+.*{name}(?:\s|$)|{name}[\x20\t]+.*?([a-fA-F0-9]{{32,128}})",
+                      text, re.IGNORECASE)
+    return (match.group(1) or "").lower() if match else None
+
+for layout, base in (("one folder", "https://dl.randexit.org/randexit"), ("a folder per release", "https://dl.randexit.org/r/{v}")):
+    made = {v: release(v, base.format(v=v)) for v in VERSIONS}
+    bucket = json.load(open(os.path.join(made["1.0.0"], "manifests", "scoop", "randexit.json")))
+    for order in ("name", "reverse"):
+        server, names = {}, {}
+        for newest in VERSIONS[:]:
+            # Release newest is published: its files, the listings, latest-version.txt where it is read.
+            url = base.format(v=newest)
+            for file in os.listdir(made[newest]):
+                path = os.path.join(made[newest], file)
+                if os.path.isfile(path):
+                    server[f"{url}/{file}"] = open(path, "rb").read()
+                    names.setdefault(url, set()).add(file)
+            if "{v}" in base:
+                parent = base.split("/{v}")[0]
+                server[f"{parent}/latest-version.txt"] = server[f"{url}/latest-version.txt"]
+                names.setdefault(parent, set()).update({f"{v}/" for v in VERSIONS[:VERSIONS.index(newest) + 1]} | {"latest-version.txt"})
+            for folder, files in names.items():
+                server[f"{folder}/"] = listing(files, order)
+            where = f"{layout}, listed in {order} order, {newest} the newest"
+            version, problem = checkver(bucket, server)
+            if version != newest:
+                problems.append(f"{where}: checkver finds {version}: {problem or ''}")
+                continue
+            for key, entry in bucket["autoupdate"]["architecture"].items():
+                zip_url = entry["url"].replace("$version", version)
+                if zip_url not in server or zipfile.ZipFile(__import__("io").BytesIO(server[zip_url])).comment != newest.encode():
+                    problems.append(f"{where}: autoupdate's {key} url {zip_url} is not {newest}'s zip")
+                    continue
+                hash_url = entry["hash"]["url"].replace("$baseurl", zip_url.rsplit("/", 1)[0])
+                digest = textfile_hash(server.get(hash_url, b"").decode(), zip_url.rsplit("/", 1)[1])
+                if digest != hashlib.sha256(server[zip_url]).hexdigest():
+                    problems.append(f"{where}: autoupdate's {key} hash from {hash_url} is {digest}, not the zip's")
+                if entry["extract_dir"].replace("$version", version) != "randexit":
+                    problems.append(f"{where}: autoupdate's {key} extract_dir is {entry['extract_dir']}")
+        # The listings hold the fault a listing's order would give: in name
+        # order 1.9.0 comes after 1.10.0, so a listing's last version is not the newest.
+        if order == "name" and layout == "one folder":
+            listed = re.findall(r"randexit-([0-9][\w.+~-]*?)-win64\.zip", listing(
+                [f"randexit-{v}-win64.zip" for v in VERSIONS[:3]], order))
+            if listed[-1] != "1.9.0":
+                problems.append(f"the name-order listing of 1.0.0 to 1.10.0 ends with {listed[-1]}, not 1.9.0")
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
 PY
-validate scoop.schema.json "$work/versioned/manifests/scoop/randexit.json"
 
 # What the manifests say of each zip is true of it: each processor's
 # installer names its own zip's address, hash and folder, and the exe there
 # is for that processor.
-"$python" - "$winget/Randexit.Randexit.installer.yaml" "$scoop" "$url" "$tree/project.json" "$locale" "$here" "${zips[@]}" <<'PY' || flag "see above"
+"$python" - "$winget/Randexit.Randexit.installer.yaml" "$scoop" "$url" "$tree/project.json" "$locale" "$here" "$homepage" "${zips[@]}" <<'PY' || flag "see above"
 import hashlib, json, os, re, sys, yaml, zipfile
-installer, scoop_path, url, project, locale_path, here = sys.argv[1:7]
-zips = dict(pair.split(":", 1) for pair in sys.argv[7:])
+installer, scoop_path, url, project, locale_path, here, homepage = sys.argv[1:8]
+zips = dict(pair.split(":", 1) for pair in sys.argv[8:])
 sys.path.insert(0, here)
 from pe_machine import pe_machine
 manifest = yaml.safe_load(open(installer))
@@ -144,7 +279,7 @@ if sorted(architectures) != sorted(zips):
 if sorted(scoop["architecture"]) != sorted(WANT[a][0] for a in zips):
     problems.append(f"Scoop's architectures are {sorted(scoop['architecture'])}")
 # Scoop's homepage is the project's home page, never the download folder.
-if scoop["homepage"] != json.load(open(project))["homepage"] or scoop["homepage"].rstrip("/") == url.rstrip("/"):
+if scoop["homepage"] != homepage or scoop["homepage"].rstrip("/") == url.rstrip("/"):
     problems.append(f"Scoop's homepage is {scoop['homepage']}")
 for architecture, zip_path in sorted(zips.items()):
     key, suffix = WANT[architecture]
@@ -185,18 +320,17 @@ for architecture, zip_path in sorted(zips.items()):
         problems.append(f"autoupdate's {key} extract_dir is {update['extract_dir']}")
 facts = json.load(open(project))
 locale = yaml.safe_load(open(locale_path))
-want = {"PublisherUrl": facts["homepage"], "PackageUrl": facts["homepage"],
+want = {"PublisherUrl": homepage, "PackageUrl": homepage,
         "LicenseUrl": f"https://spdx.org/licenses/{facts['license']}.html"}
 for field, value in want.items():
     if locale.get(field) != value:
         problems.append(f"winget's {field} is {locale.get(field)!r}, want {value!r}")
-# checkver reads the release's folder and finds this release's version there by the x64 zip's name.
+# checkver reads latest-version.txt beside the zips, which names this release.
 check = scoop["checkver"]
-x64_zip = os.path.basename(zips.get("x64", ""))
-found = re.findall(check["regex"], f'<a href="randexit-0.9.1-win64.zip"> <a href="randexit-0.9.1-win-arm64.zip"> '
-                                   f'<a href="SHA256SUMS"> <a href="{x64_zip}">')
-if check["url"] != f"{url}/" or found != ["0.9.1", scoop["version"]] or not check.get("reverse"):
-    problems.append(f"checkver {check} does not find {scoop['version']} in {url}/")
+latest = open(os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(scoop_path))), "latest-version.txt")).read()
+if check["url"] != f"{url}/latest-version.txt" or check.get("reverse") or not re.fullmatch(check["regex"], latest) \
+        or re.match(check["regex"], latest).group(1) != scoop["version"]:
+    problems.append(f"checkver {check} does not find {scoop['version']} in latest-version.txt, {latest!r}")
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make sign GPG_KEY=...`'s OpenPGP step with throwaway keys made here, over a
-# release of two small files: sign_sums_check.sh
-# The signature is checked as the README tells a user to, with gpgv and the
-# release's key file alone.
+# release of a small .deb and a zip's stand-in: sign_sums_check.sh
+# What it refuses to sign (a release SHA256SUMS does not describe, a .deb that
+# names a placeholder, a key file with another key), and the signature,
+# checked with gpgv and the release's key file alone, by its signer.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +17,7 @@ mkdir -m 0700 "$GNUPGHOME"
 trap 'GNUPGHOME=$work/gnupg gpgconf --kill all; GNUPGHOME=$work/empty gpgconf --kill all; rm -rf "$work"' EXIT
 key_of() {  # key_of NAME: makes a key without a passphrase, prints its fingerprint
     gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@randexit.invalid>" ed25519 sign 1d 2>>"$work/gpg.log"
-    gpg --batch --with-colons --list-secret-keys "$1@randexit.invalid" | awk -F: '$1 == "fpr" {print $10; exit}'
+    gpg --batch --with-colons --list-secret-keys "$1@randexit.invalid" 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" {print $10; exit}'
 }
 release_key=$(key_of release)
 other_key=$(key_of other)
@@ -24,9 +25,17 @@ other_key=$(key_of other)
 
 release=$work/release
 mkdir "$release"
-printf 'one\n' >"$release/a.deb"
+# make_deb MAINTAINER HOMEPAGE: the release's .deb, naming them.
+make_deb() {
+    rm -rf "$work/deb"
+    mkdir -p "$work/deb/DEBIAN"
+    printf 'Package: a\nVersion: 1\nArchitecture: all\nMaintainer: %s\nHomepage: %s\nDescription: a\n' "$1" "$2" \
+        >"$work/deb/DEBIAN/control"
+    dpkg-deb --root-owner-group -Zgzip --build "$work/deb" "$release/a.deb" >/dev/null || fail "dpkg-deb --build"
+    (cd "$release" && sha256sum a.deb b.zip >SHA256SUMS)
+}
 printf 'two\n' >"$release/b.zip"
-(cd "$release" && sha256sum a.deb b.zip >SHA256SUMS)
+make_deb "A <maintainers@randexit.org>" https://randexit.org/
 sign() { "$here/../../packaging/sign_sums.sh" "$release" >"$work/sign.log" 2>&1; }
 
 # Refusals: no key, a key that is not a fingerprint, one that is not in the keyring.
@@ -41,6 +50,49 @@ ${release_key:0:16}|must be the signing key's fingerprint
 0123456789ABCDEF0123456789ABCDEF01234567|no secret key
 EOF_KEYS
 
+# Refusals of a release that is not what it would publish: SHA256SUMS that
+# does not match a file, or lists not every file (manifests written after
+# it), and a .deb whose maintainer or home page is a placeholder.
+while IFS='|' read -r what why; do
+    case $what in
+    changed) printf 'three\n' >"$release/b.zip" ;;
+    unlisted) mkdir -p "$release/manifests" && printf '{}\n' >"$release/manifests/x.json" ;;
+    maintainer) make_deb "A <maintainers@randexit.invalid>" https://randexit.org/ ;;
+    homepage) make_deb "A <maintainers@randexit.org>" https://192.0.2.1/ ;;
+    esac
+    GPG_KEY=$release_key sign && flag "signed a release with $what"
+    grep -q "$why" "$work/sign.log" || flag "$what refused without saying '$why': $(cat "$work/sign.log")"
+    [[ ! -e $release/SHA256SUMS.asc ]] || fail "a signature was left behind with $what"
+    rm -rf "$release/manifests"
+    printf 'two\n' >"$release/b.zip"
+    make_deb "A <maintainers@randexit.org>" https://randexit.org/
+done <<EOF_RELEASES
+changed|SHA256SUMS does not match the release's files
+unlisted|SHA256SUMS does not list manifests/x.json
+maintainer|a.deb's Maintainer 'A <maintainers@randexit.invalid>' is a placeholder
+homepage|a.deb's Homepage 'https://192.0.2.1/' is a placeholder
+EOF_RELEASES
+
+# A key file that would hold another primary key beside the release key is
+# refused: here gpg's export, wrapped, adds the other key after it.
+mkdir "$work/bin"
+real_gpg=$(command -v gpg)
+cat >"$work/bin/gpg" <<EOF_GPG
+#!/bin/bash
+"$real_gpg" "\$@" || exit
+out= export=
+while ((\$# > 0)); do
+    case \$1 in --export) export=1 ;; --output) out=\$2 ;; esac
+    shift
+done
+[[ -z \$export || -z \$out ]] || "$real_gpg" --batch --export "$other_key" >>"\$out"
+EOF_GPG
+chmod +x "$work/bin/gpg"
+PATH=$work/bin:$PATH GPG_KEY=$release_key sign && flag "signed with a key file that holds another key"
+grep -q "must hold exactly one primary key, $release_key; it holds: $release_key $other_key" "$work/sign.log" ||
+    flag "a key file with two keys refused without naming both: $(cat "$work/sign.log")"
+[[ ! -e $release/SHA256SUMS.asc ]] || fail "a signature was left behind with two keys"
+
 touch -d @1797595200 "$release/SHA256SUMS"
 (umask 077 && GPG_KEY=$release_key sign) || fail "sign_sums.sh: $(cat "$work/sign.log")"
 for file in SHA256SUMS.asc randexit-release-key.gpg; do
@@ -51,6 +103,8 @@ head -1 "$release/SHA256SUMS.asc" | grep -qx -- '-----BEGIN PGP SIGNATURE-----' 
 [[ $(head -c 1 "$release/randexit-release-key.gpg") != - ]] || flag "randexit-release-key.gpg is armored"
 keys=$(gpg --batch --with-colons --show-keys "$release/randexit-release-key.gpg" | awk -F: '$1 == "pub" {n++} $1 == "fpr" && !f {f = $10} END {print n, f}')
 [[ $keys == "1 $release_key" ]] || flag "randexit-release-key.gpg holds: $keys"
+tail -1 "$work/sign.log" | grep -qx "sign_sums: publish with the release, on the home page and in README.md: release key fingerprint $release_key" ||
+    flag "the fingerprint line to publish is not the last: $(cat "$work/sign.log")"
 
 # Verified as the README says, in a home of its own that holds no key.
 mkdir -m 0700 "$work/empty"

@@ -49,7 +49,8 @@ if(RANDEXIT_PACKAGING_PYTHON)
         COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
                 "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
         DEPENDS "${RANDEXIT_NOTICES}" "${RANDEXIT_PROJECT_JSON}" "${PROJECT_SOURCE_DIR}/LICENSE"
-                "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
+                "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py" "${RANDEXIT_PACKAGING_DIR}/notices.py"
+                "${RANDEXIT_PACKAGING_DIR}/linkage.py"
         VERBATIM)
     list(APPEND package_files "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
     install(FILES "${notices_gz}" "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})

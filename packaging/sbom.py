@@ -97,44 +97,19 @@ def tool_components(trees, source_dir, has_tarball, vendor, distro):
     return components
 
 
-# Licences that a free-form copyright file states in so many words for the
-# code a link takes from it: (the statement, the files it covers, SPDX expression).
-STATED_LICENCES = [
-    (re.compile(r"The following runtime libraries are licensed under the terms of the GNU General Public License "
-                r"\(v3 or later\) with version 3\.1 of the GCC Runtime Library Exception \(included in this file\): "
-                r"- libgcc \("),
-     re.compile(r"^(libgcc(_eh)?\.a|crt\w*\.o)$"), "GPL-3.0-or-later WITH GCC-exception-3.1"),
-]
-
-
-def stated_licence(text, component):
-    """The SPDX expression a free-form copyright file states for all of the
-    component's linked files, or None."""
-    flat = " ".join(text.split())
-    names = {os.path.basename(f) for f in component.files}
-    for statement, files, expression in STATED_LICENCES:
-        if statement.search(flat) and names and all(files.match(n) for n in names):
-            return expression
-    return None
-
-
 def licences(component):
-    """The licences of the linked code: the licence names of the governing
-    paragraphs of a machine-readable copyright file, or the SPDX expression a
-    free-form one states for it."""
-    path = linkage.copyright_file(component)
-    with open(path, encoding="utf-8") as handle:
-        text = handle.read()
-    copyright = notices.parse_dep5(text)
-    if copyright is None:
-        expression = stated_licence(text, component)
-        return ([{"expression": expression}] if expression else []), path
-    names = []
-    for paragraph in notices.governing_paragraphs(copyright, component):
-        name = notices.licence_name(paragraph)
-        if name not in names:
-            names.append(name)
-    return [{"license": {"name": name}} for name in names], path
+    """The licences of the linked code, by SPDX id or expression where SPDX
+    has one, else by the copyright file's name for it, and the copyright file
+    they were read from."""
+    found = []
+    for terms in notices.linked_terms(component):
+        if terms.spdx is None:
+            found.append({"license": {"name": terms.licence}})
+        elif " " in terms.spdx:
+            found.append({"expression": terms.spdx})
+        else:
+            found.append({"license": {"id": terms.spdx}})
+    return found, linkage.copyright_file(component)
 
 
 def main(output, epoch, *triples):

@@ -155,21 +155,49 @@ PY
     cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
     doc=$work/root/usr/share/doc/randexit
     # The copyright file, read by python3-debian's strict DEP-5 parser.
-    /usr/bin/python3 - "$doc/copyright" <<'PY' || flag "the copyright file, above"
-import sys
+    # usr/bin/randexit's paragraph names the project's licence and every
+    # licence of the code the link record says it holds, as each package's
+    # copyright file gives it: the governing paragraphs of a machine-readable
+    # one, the project's table of what a free-form one states (naming the
+    # file it was read from); each has a stand-alone paragraph with its text.
+    /usr/bin/python3 - "$doc/copyright" "$record" "$here/../../packaging" <<'PY' || flag "the copyright file, above"
+import os, sys
 from debian import copyright
+sys.path.insert(0, sys.argv[3])
+import linkage, notices
 parsed = copyright.Copyright(open(sys.argv[1], encoding="utf-8"), strict=True)
 problems = []
 if parsed.header.upstream_name != "randexit":
     problems.append(f"Upstream-Name {parsed.header.upstream_name!r}")
 if "musl" not in (parsed.header.comment or ""):
     problems.append("the Comment does not say that musl is linked in")
+want = {"Expat"}
+for component in linkage.components(sys.argv[2]):
+    path = linkage.copyright_file(component)
+    text = open(path, encoding="utf-8").read()
+    machine_readable = notices.parse_dep5(text)
+    if machine_readable is not None:
+        want.update(notices.licence_name(p) for p in notices.governing_paragraphs(machine_readable, component))
+        continue
+    entry = notices.free_form_terms(text, component, path)
+    if entry is None:
+        problems.append(f"{component.source}: {path} is free-form and no table entry covers it")
+    else:
+        want.add(entry["dep5"])
 governing = parsed.find_files_paragraph("usr/bin/randexit")
-if governing is None or governing.license.synopsis != "Expat":
-    problems.append("usr/bin/randexit is not under Expat")
+named = set(governing.license.synopsis.split(" and ")) if governing else set()
+if named != want:
+    problems.append(f"usr/bin/randexit is under {sorted(named)}, want {sorted(want)}")
+if not {"MIT", "GPL-3+ with GCC-exception-3.1 exception"} <= named:
+    problems.append(f"usr/bin/randexit does not name musl's and GCC's licences: {sorted(named)}")
 texts = {p.license.synopsis: p.license.text for p in parsed.all_license_paragraphs()}
+for name in sorted(named):
+    if not texts.get(name, "").strip():
+        problems.append(f"no stand-alone licence text for {name}: {sorted(texts)}")
 if "Permission is hereby granted" not in texts.get("Expat", ""):
     problems.append(f"no Expat licence text: {sorted(texts)}")
+if "GCC Runtime Library Exception" not in texts.get("GPL-3+ with GCC-exception-3.1 exception", "").replace("\n", " "):
+    problems.append("the GCC licence paragraph does not hold the exception's text")
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)

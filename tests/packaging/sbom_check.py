@@ -37,11 +37,18 @@ def program_bytes(release, artifact):
         return archive.extractfile("./usr/bin/randexit").read()
 
 
+# SPDX identifiers of the DEP-5 short names that have one, as the
+# copyright-format specification pairs them.
+SPDX_OF_DEP5 = {"Expat": "MIT", "MIT": "MIT", "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause",
+                "ISC": "ISC", "Apache-2.0": "Apache-2.0", "Zlib": "Zlib"}
+
+
 def licence_problems(bom):
     """What is wrong with the bill's licences: the project and every library
     carry at least one, each an SPDX id, a name or an expression that is not
-    empty, and a licence named for a library whose Debian copyright file is
-    machine-readable is one that a License field of that file names."""
+    empty; a licence of a library whose Debian copyright file is
+    machine-readable is one that a License field of that file names, by its
+    SPDX id wherever SPDX has one and by its name only where it has none."""
     problems = []
     for component in [bom["metadata"]["component"]] + [c for c in bom["components"] if c["type"] == "library"]:
         what = component["bom-ref"]
@@ -62,9 +69,13 @@ def licence_problems(bom):
             continue
         stated = set(re.findall(r"^License:[ \t]*(.*?)[ \t]*$", text, re.MULTILINE))
         for licence in licences:
-            name = licence.get("license", {}).get("name")
+            name, spdx = licence.get("license", {}).get("name"), licence.get("license", {}).get("id")
             if isinstance(name, str) and name.strip() and name not in stated:
                 problems.append(f"{what}: licence {name!r} is not one that {path} names")
+            if name in SPDX_OF_DEP5:
+                problems.append(f"{what}: licence {name!r} by name, not by its SPDX id {SPDX_OF_DEP5[name]}")
+            if spdx is not None and spdx not in {SPDX_OF_DEP5.get(n) for n in stated}:
+                problems.append(f"{what}: licence {spdx} is not the SPDX id of one that {path} names")
     return problems
 
 

@@ -61,7 +61,11 @@ deb | lintian)
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort)
     want=$(sort <<'LIST'
 -rwxr-xr-x ./usr/bin/randexit
--rw-r--r-- ./usr/share/doc/randexit/README.md.gz
+-rw-r--r-- ./usr/share/doc/randexit/README.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/benchmarks.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/development.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/release.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/windows.md
 -rw-r--r-- ./usr/share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 -rw-r--r-- ./usr/share/doc/randexit/changelog.gz
 -rw-r--r-- ./usr/share/doc/randexit/copyright
@@ -218,7 +222,12 @@ PY
     grep -q "^musl " "$work/notices" || flag "the notices do not name musl"
     tr -s '\n' ' ' <"$work/notices" | grep -q "are in copyright beside this file" ||
         flag "the notices do not point at the copyright file"
-    gzip -t "$doc/README.md.gz" || flag "README.md.gz is not valid gzip"
+    cmp -s "$doc/README.md" "$here/../../README.md" || flag "README.md is not the source's"
+    for document in "$here"/../../docs/*.md; do
+        cmp -s "$doc/docs/$(basename "$document")" "$document" || flag "docs/$(basename "$document") is not the source's"
+    done
+    # Every relative link of the package's documents resolves inside it.
+    /usr/bin/python3 "$here/shipped_links.py" "$deb" || flag "links in the package's documents, above"
     ;;
 zip)
     package
@@ -235,6 +244,8 @@ zip)
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
         "$folder/loop.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
+    # The documents the README links to, beside it as the links name them.
+    want=$(printf '%s\n' "$want" $(cd "$here/../.." && printf "$folder/%s\n" docs/*.md) | sort)
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     # Each entry is dated with the release's time in UTC, though the zip was
     # made in another time zone, and carries its Unix mode, 0644 or, for
@@ -258,13 +269,20 @@ PY
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
-    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat; do
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat \
+        $(cd "$here/../.." && ls docs/*.md); do
         file=$work/$folder/$document
         lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
         ((lf > 0 && lf == crlf)) || flag "$document: $crlf of $lf lines end in CRLF"
     done
     tr -d '\r' <"$work/$folder/README.md" | cmp -s - "$here/../../README.md" || flag "README.md is not the source's"
     tr -d '\r' <"$work/$folder/LICENSE.txt" | cmp -s - "$here/../../LICENSE" || flag "LICENSE.txt is not LICENSE"
+    for document in "$here"/../../docs/*.md; do
+        tr -d '\r' <"$work/$folder/docs/$(basename "$document")" | cmp -s - "$document" ||
+            flag "docs/$(basename "$document") is not the source's"
+    done
+    # Every relative link of the zip's documents resolves inside it.
+    /usr/bin/python3 "$here/shipped_links.py" "$zip" || flag "links in the zip's documents, above"
     for example in loop.bat take-number.bat; do
         tr -d '\r' <"$work/$folder/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
             flag "$example is not examples/$example"

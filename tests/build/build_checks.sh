@@ -16,7 +16,8 @@
 #       those packages with the clone's tarball, the same release whole, its
 #       SHA256SUMS and bill of materials (serial number too) byte for byte;
 #       the tarball is the same made twice under two umasks and time zones;
-#       the release checks out.
+#       the release checks out, every link of its documents resolves in each
+#       artifact and every size the documents write is the file's.
 set -u
 
 case_name=$1
@@ -175,6 +176,12 @@ PY
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     grep -q " randexit-$version.tar.gz\$" "$release/SHA256SUMS" || flag "SHA256SUMS does not list the source tarball"
     /usr/bin/python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
+    # What the release's users receive: every relative link of every shipped
+    # document resolves inside its artifact, and every size the documents
+    # write is the size of the file it names.
+    /usr/bin/python3 "$(dirname "$0")/../packaging/shipped_links.py" "$release"/*.zip "$release"/*.deb "$release"/*.tar.gz ||
+        flag "links in the release's documents, above"
+    /usr/bin/python3 "$(dirname "$0")/../packaging/doc_sizes.py" "$clone" || flag "sizes in the documents, above"
     # A tracked file changed, or a file not yet added: the tarball is left out, and why said.
     for change in tracked untracked; do
         case $change in

@@ -109,7 +109,7 @@ def problems_of(artifact):
             where = f"{os.path.basename(artifact)}: {path}: link {target}"
             if file_part:
                 resolved = posixpath.normpath(posixpath.join(posixpath.dirname(path), file_part))
-                if resolved.startswith("../") or resolved not in files and \
+                if resolved not in files and \
                         not any(name.startswith(resolved.rstrip("/") + "/") for name in files):
                     problems.append(f"{where}: no {resolved} in the artifact")
                     continue

@@ -20,13 +20,17 @@ set_target_properties(randexit_libc PROPERTIES RANDEXIT_DEB_ARCHITECTURE "${deb_
 randexit_package_tool(randexit "${link_record}" copyright)
 
 install(TARGETS randexit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Manual pages, changelogs and long documents are kept compressed, as man
-# and Debian expect; -n keeps the file's name and time out, so that builds
-# stay reproducible.
+# The manual page and the changelog are kept compressed, as man and Debian
+# expect; -n keeps the file's name and time out, so that builds stay
+# reproducible. The README and the documents it links to stay as they are,
+# under the names their links give, as Debian leaves linked HTML pages
+# uncompressed.
 find_program(RANDEXIT_GZIP gzip REQUIRED)
 set(package_files "")
-foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/docs/randexit.1"
-                          "${PROJECT_SOURCE_DIR}/docs/changelog")
+file(GLOB linked_documents CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.md")
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${linked_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/docs/randexit.1" "${PROJECT_SOURCE_DIR}/docs/changelog")
     get_filename_component(name "${document}" NAME)
     add_custom_command(
         OUTPUT "${PROJECT_BINARY_DIR}/docs/${name}.gz"
@@ -37,8 +41,7 @@ foreach(document IN ITEMS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DI
     list(APPEND package_files "${PROJECT_BINARY_DIR}/docs/${name}.gz")
 endforeach()
 install(FILES "${PROJECT_BINARY_DIR}/docs/randexit.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES "${PROJECT_BINARY_DIR}/docs/README.md.gz" "${PROJECT_BINARY_DIR}/docs/changelog.gz"
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_BINARY_DIR}/docs/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(RANDEXIT_PACKAGING_PYTHON)
     set(notices_gz "${PROJECT_BINARY_DIR}/docs/THIRD-PARTY-NOTICES.txt.gz")
     set(copyright "${PROJECT_BINARY_DIR}/docs/copyright")
@@ -49,7 +52,8 @@ if(RANDEXIT_PACKAGING_PYTHON)
         COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
                 "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
         DEPENDS "${RANDEXIT_NOTICES}" "${RANDEXIT_PROJECT_JSON}" "${PROJECT_SOURCE_DIR}/LICENSE"
-                "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
+                "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py" "${RANDEXIT_PACKAGING_DIR}/notices.py"
+                "${RANDEXIT_PACKAGING_DIR}/linkage.py"
         VERBATIM)
     list(APPEND package_files "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
     install(FILES "${notices_gz}" "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -12,6 +12,7 @@ import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import linkage  # noqa: E402
+import notices  # noqa: E402
 
 
 def indented(text):
@@ -40,8 +41,17 @@ def main(project_file, licence_file, output):
     if copyright_line != f"Copyright (c) {holder}":
         sys.exit(f"debian_copyright: {licence_file} says {copyright_line!r}, the project's facts 'Copyright (c) {holder}'")
     body = "\n".join(lines[lines.index(copyright_line) + 1:])
-    linked = [f"{c.source} {c.version} ({', '.join(os.path.basename(f) for f in c.files)})"
-              for c in linkage.components(record)]
+    components = linkage.components(record)
+    linked = [f"{c.source} {c.version} ({', '.join(os.path.basename(f) for f in c.files)})" for c in components]
+    # The binary's own paragraph: every licence of the code it holds, each
+    # with its holders, and a stand-alone paragraph with each licence's text.
+    names, holders, texts = [licence_name], [holder], {}
+    for component in components:
+        for terms in notices.linked_terms(component):
+            if terms.licence not in names:
+                names.append(terms.licence)
+            holders.extend(line for line in terms.copyright if line not in holders)
+            texts.setdefault(terms.licence, terms.text)
     program = f"usr/bin/{project['name']}"
     comment = (f"{program} is linked statically with code of other projects: " + "; ".join(linked) +
                ". Their copyright and licence terms are in THIRD-PARTY-NOTICES.txt.gz beside this file."
@@ -57,9 +67,13 @@ def main(project_file, licence_file, output):
         f"Copyright: {holder}",
         f"License: {licence_name}",
         "",
+        f"Files: {program}",
+        "Copyright: " + "\n           ".join(holders),
+        "License: " + " and ".join(names),
+        "",
         f"License: {licence_name}",
         indented(body),
-    ]) + "\n"
+    ] + [part for name, text in texts.items() for part in ("", f"License: {name}", indented(text))]) + "\n"
     with open(output, "w", encoding="utf-8") as handle:
         handle.write(text)
 

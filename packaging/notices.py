@@ -15,6 +15,7 @@ licence texts they name. A free-form copyright file cannot be cut that way and
 is given whole.
 """
 
+import collections
 import fnmatch
 import json
 import os
@@ -108,6 +109,76 @@ def governing_paragraphs(copyright, component):
         if winner is not None:
             chosen.add(winner)
     return [files[i] for i in sorted(chosen)]
+
+
+# What a free-form copyright file states for the code a link takes from it,
+# as read from that file, since it cannot be parsed: the files it was read
+# from, the statement that must still be in it, the linked files it covers,
+# the licence by its DEP-5 short name and its SPDX expression, the holder, and
+# the heading of the exception text the file holds.
+FREE_FORM_TERMS = [
+    {"read_from": ("/usr/share/doc/gcc-12-base/copyright", "/usr/share/doc/gcc-12-cross-base/copyright"),
+     "statement": re.compile(r"The following runtime libraries are licensed under the terms of the GNU General Public "
+                             r"License \(v3 or later\) with version 3\.1 of the GCC Runtime Library Exception "
+                             r"\(included in this file\): - libgcc \("),
+     "files": re.compile(r"^(libgcc(_eh)?\.a|crt\w*\.o)$"),
+     "dep5": "GPL-3+ with GCC-exception-3.1 exception", "spdx": "GPL-3.0-or-later WITH GCC-exception-3.1",
+     "copyright": "Free Software Foundation, Inc.",
+     "exception": re.compile(r"^GCC RUNTIME LIBRARY EXCEPTION$.*?the license of GCC\.$", re.MULTILINE | re.DOTALL),
+     "notice": "This library is free software; you can redistribute it and/or modify it under the terms of the GNU "
+               "General Public License as published by the Free Software Foundation; either version 3, or (at your "
+               "option) any later version, with version 3.1 of the GCC Runtime Library Exception, whose text follows. "
+               "On Debian systems, the complete text of the GNU General Public License version 3 is in "
+               "/usr/share/common-licenses/GPL-3."},
+]
+
+# SPDX identifiers of DEP-5 short names, where SPDX has one.
+SPDX_IDS = {"Expat": "MIT", "MIT": "MIT", "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause", "ISC": "ISC"}
+
+Terms = collections.namedtuple("Terms", "licence spdx copyright text")
+
+
+def free_form_terms(text, component, path):
+    """The table's entry that covers all of the component's linked files under
+    the free-form copyright file at path, or None."""
+    flat = " ".join(text.split())
+    names = {os.path.basename(f) for f in component.files}
+    for entry in FREE_FORM_TERMS:
+        if os.path.realpath(path) in entry["read_from"] and entry["statement"].search(flat) and names and \
+                all(entry["files"].match(n) for n in names):
+            return entry
+    return None
+
+
+def linked_terms(component):
+    """The licence terms of the component's linked code, one Terms for each
+    licence in order: its DEP-5 short name, its SPDX id or expression (None
+    where SPDX has none), its copyright lines and its text. From a
+    machine-readable copyright file: the governing paragraphs; from a
+    free-form one: FREE_FORM_TERMS. LookupError when neither says."""
+    path = linkage.copyright_file(component)
+    with open(path, encoding="utf-8") as handle:
+        text = handle.read()
+    copyright = parse_dep5(text)
+    if copyright is None:
+        entry = free_form_terms(text, component, path)
+        if entry is None:
+            raise LookupError(f"{path} is free-form, and FREE_FORM_TERMS does not say what it states for "
+                              f"{linkage.linked_in(component)}")
+        exception = entry["exception"].search(text)
+        if exception is None:
+            raise LookupError(f"{path} no longer holds the exception text FREE_FORM_TERMS reads from it")
+        body = "\n".join(textwrap.wrap(entry["notice"], 76)) + "\n\n" + exception.group(0)
+        return [Terms(entry["dep5"], entry["spdx"], [entry["copyright"]], body)]
+    texts = {licence_name(p): p.license.text for p in copyright.all_license_paragraphs()}
+    found = {}
+    for paragraph in governing_paragraphs(copyright, component):
+        name = licence_name(paragraph)
+        terms = found.setdefault(name, Terms(name, SPDX_IDS.get(name), [], paragraph.license.text or texts.get(name, "")))
+        for line in paragraph.copyright.splitlines():
+            if line.strip() and line.strip() not in terms.copyright:
+                terms.copyright.append(line.strip())
+    return list(found.values())
 
 
 def component_notice(component):

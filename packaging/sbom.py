@@ -8,7 +8,10 @@ reports. Same inputs, same bytes: no clock and no random serial number.
   sbom.py OUTPUT EPOCH [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [ARTIFACT PROJECT-JSON PROGRAM ...]
 
 PROJECT-JSON is the project.json of the build tree that made the artifact;
-PROGRAM is the program the artifact holds (a signed copy, for instance).
+PROGRAM is the program the artifact holds: the tree's own, or a copy that
+osslsigncode signed, which the bill then records as derived from the tree's
+(pedigree.ancestors, with the unsigned exe's hash), with osslsigncode among
+the tools.
 """
 
 import datetime
@@ -16,9 +19,10 @@ import hashlib
 import json
 import os
 import platform
-import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import urllib.parse
 import uuid
 
@@ -97,44 +101,54 @@ def tool_components(trees, source_dir, has_tarball, vendor, distro):
     return components
 
 
-# Licences that a free-form copyright file states in so many words for the
-# code a link takes from it: (the statement, the files it covers, SPDX expression).
-STATED_LICENCES = [
-    (re.compile(r"The following runtime libraries are licensed under the terms of the GNU General Public License "
-                r"\(v3 or later\) with version 3\.1 of the GCC Runtime Library Exception \(included in this file\): "
-                r"- libgcc \("),
-     re.compile(r"^(libgcc(_eh)?\.a|crt\w*\.o)$"), "GPL-3.0-or-later WITH GCC-exception-3.1"),
-]
+def unsigned_original(program, built):
+    """The bytes of built, the exe as its tree built it, when program is a
+    copy of it that osslsigncode signed: osslsigncode remove-signature gives
+    them back exactly; None when program is built itself. SystemExit when
+    program is neither."""
+    with open(program, "rb") as handle:
+        data = handle.read()
+    with open(built, "rb") as handle:
+        original = handle.read()
+    if data == original:
+        return None
+    signer = shutil.which("osslsigncode")
+    if signer is None:
+        sys.exit(f"sbom: {program} is not {built}, and osslsigncode, which would take its signature off, is not installed")
+    with tempfile.TemporaryDirectory() as work:
+        unsigned = os.path.join(work, "unsigned.exe")
+        run = subprocess.run([signer, "remove-signature", "-in", program, "-out", unsigned], capture_output=True, text=True)
+        if run.returncode != 0 or not os.path.exists(unsigned):
+            sys.exit(f"sbom: {program} is not {built}, and carries no signature that osslsigncode can take off")
+        with open(unsigned, "rb") as handle:
+            if handle.read() != original:
+                sys.exit(f"sbom: {program} without its signature is not {built}")
+    return original
 
 
-def stated_licence(text, component):
-    """The SPDX expression a free-form copyright file states for all of the
-    component's linked files, or None."""
-    flat = " ".join(text.split())
-    names = {os.path.basename(f) for f in component.files}
-    for statement, files, expression in STATED_LICENCES:
-        if statement.search(flat) and names and all(files.match(n) for n in names):
-            return expression
-    return None
+def signing_tool(vendor, distro, roles):
+    """metadata.tools' entry for the osslsigncode that signed the exes, the
+    Debian package that installed the one on PATH, with what it signed."""
+    binary, version, arch, _ = installed_package(linkage.owning_package(shutil.which("osslsigncode")))
+    return {"type": "application", "name": binary, "version": version,
+            "purl": deb_purl(vendor, binary, version, arch=arch, distro=distro),
+            "properties": [{"name": "randexit:debian-package", "value": f"{binary} {version} {arch}"},
+                           {"name": "randexit:built", "value": "; ".join(roles)}]}
 
 
 def licences(component):
-    """The licences of the linked code: the licence names of the governing
-    paragraphs of a machine-readable copyright file, or the SPDX expression a
-    free-form one states for it."""
-    path = linkage.copyright_file(component)
-    with open(path, encoding="utf-8") as handle:
-        text = handle.read()
-    copyright = notices.parse_dep5(text)
-    if copyright is None:
-        expression = stated_licence(text, component)
-        return ([{"expression": expression}] if expression else []), path
-    names = []
-    for paragraph in notices.governing_paragraphs(copyright, component):
-        name = notices.licence_name(paragraph)
-        if name not in names:
-            names.append(name)
-    return [{"license": {"name": name}} for name in names], path
+    """The licences of the linked code, by SPDX id or expression where SPDX
+    has one, else by the copyright file's name for it, and the copyright file
+    they were read from."""
+    found = []
+    for terms in notices.linked_terms(component):
+        if terms.spdx is None:
+            found.append({"license": {"name": terms.licence}})
+        elif " " in terms.spdx:
+            found.append({"expression": terms.spdx})
+        else:
+            found.append({"license": {"id": terms.spdx}})
+    return found, linkage.copyright_file(component)
 
 
 def main(output, epoch, *triples):
@@ -150,7 +164,7 @@ def main(output, epoch, *triples):
                "description": facts["description"], "licenses": [{"license": {"id": facts["license"]}}],
                "supplier": {"name": facts["vendor"]}}
     components, dependencies, linked = [], [], {}
-    program_refs = []
+    program_refs, signed_roles = [], []
     vendor, distro = distribution()
     vendor = vendor or "debian"
     if tarball is not None:
@@ -172,6 +186,17 @@ def main(output, epoch, *triples):
                   "hashes": [{"alg": "SHA-256", "content": sha256(program)}],
                   "purl": own_purl(facts["name"], version, name, tree["architecture"]),
                   "properties": [{"name": "randexit:architecture", "value": tree["architecture"]}]}
+        # A signed exe's ancestor is the exe as built, which a rebuild gives
+        # and osslsigncode remove-signature gives back from the signed copy.
+        original = unsigned_original(program, tree["program"])
+        if original is not None:
+            inside["pedigree"] = {
+                "ancestors": [{"type": "application", "bom-ref": f"{program_ref}/unsigned", "name": name,
+                               "version": version, "hashes": [{"alg": "SHA-256", "content": hashlib.sha256(original).hexdigest()}],
+                               "description": f"{name} as built, before it was signed: what a rebuild gives"}],
+                "notes": f"{name} signed with Authenticode by osslsigncode; osslsigncode remove-signature -in {name} "
+                         "-out unsigned.exe gives back its ancestor, byte for byte"}
+            signed_roles.append(f"signs {name} ({tree['architecture']})")
         components.append({"type": "file", "bom-ref": f"file/{os.path.basename(artifact)}",
                            "name": os.path.basename(artifact), "version": version,
                            "hashes": [{"alg": "SHA-256", "content": sha256(artifact)}],
@@ -202,6 +227,8 @@ def main(output, epoch, *triples):
     components.extend(linked[ref] for ref in sorted(linked))
     dependencies.insert(0, {"ref": facts["name"], "dependsOn": program_refs})
     tools = tool_components(trees, facts["source_dir"], tarball is not None, vendor, distro)
+    if signed_roles:
+        tools = sorted(tools + [signing_tool(vendor, distro, signed_roles)], key=lambda tool: tool["name"])
     content = {"version": 1,
                "metadata": {"timestamp": datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
                             .strftime("%Y-%m-%dT%H:%M:%SZ"), "tools": {"components": tools}, "component": project},

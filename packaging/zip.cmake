@@ -10,6 +10,11 @@ install(TARGETS randexit RUNTIME DESTINATION .)
 # The documents and batch files with CRLF line ends, as Windows' own text
 # files have them, whatever the checkout's.
 set(documents "${PROJECT_SOURCE_DIR}/README.md=README.md" "${PROJECT_SOURCE_DIR}/LICENSE=LICENSE.txt")
+# The documents the README links to, under the names its links give.
+file(GLOB linked_documents CONFIGURE_DEPENDS RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/docs/*.md")
+foreach(document IN LISTS linked_documents)
+    list(APPEND documents "${PROJECT_SOURCE_DIR}/${document}=${document}")
+endforeach()
 if(RANDEXIT_PACKAGING_PYTHON)
     list(APPEND documents "${RANDEXIT_NOTICES}=THIRD-PARTY-NOTICES.txt")
 endif()

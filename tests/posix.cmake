@@ -27,6 +27,11 @@ gtest_discover_tests(randexit_unit_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABE
 if(RANDEXIT_PACKAGING_PYTHON)
     add_test(NAME unit.packaging COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/unit/packaging_test.py")
     set_tests_properties(unit.packaging PROPERTIES LABELS unit)
+    # The release checks' readers of shipped links and written sizes, over small fixtures.
+    foreach(check IN ITEMS shipped_links doc_sizes)
+        add_test(NAME unit.${check} COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/packaging/${check}_test.py")
+        set_tests_properties(unit.${check} PROPERTIES LABELS unit)
+    endforeach()
 endif()
 
 # End-to-end cases of the built tool, one CTest test each.

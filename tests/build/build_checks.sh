@@ -12,8 +12,12 @@
 #       folder whose path holds a space, under umask 077 and another time
 #       zone, gives the same .debs, both Windows zips (x64 and ARM64, each
 #       where its tools are here) and exes, and the same release but for
-#       the tarball, which it leaves out and says why; the tarball is the
-#       same made twice under two umasks and time zones; the release checks out.
+#       the tarball, which it leaves out and says why; assembled again from
+#       those packages with the clone's tarball, the same release whole, its
+#       SHA256SUMS and bill of materials (serial number too) byte for byte;
+#       the tarball is the same made twice under two umasks and time zones;
+#       the release checks out, every link of its documents resolves in each
+#       artifact and every size the documents write is the file's.
 #   version-from-changelog   configure takes the version from docs/changelog's
 #       newest entry, refuses one project() cannot hold, and follows a new entry.
 set -u
@@ -146,6 +150,25 @@ def without_tarball(path):
 sys.exit(0 if without_tarball(sys.argv[1]) == without_tarball(sys.argv[2]) else 1)
 PY
         flag "the bills of materials differ in more than the tarball"
+    # The release assembled again from the unpacked tarball's packages, with
+    # the clone's tarball, is the clone's release byte for byte: its
+    # SHA256SUMS and bill of materials whole, the serial number too.
+    rebuilt=$work/rebuilt
+    assemble=()
+    for arch in native arm64 armhf; do
+        compgen -G "$first/build/$arch/packages/*.deb" >/dev/null && assemble+=("$first/build/$arch")
+    done
+    for tree in windows windows-arm64; do
+        compgen -G "$first/build/$tree/packages/*.zip" >/dev/null && assemble+=(--windows "$first/build/$tree")
+    done
+    "$first/packaging/release.sh" "$clone" "$rebuilt" "${assemble[@]}" >"$work/rebuilt.log" 2>&1 ||
+        { cat "$work/rebuilt.log"; fail "release.sh over the unpacked tarball's packages with the clone's tarball"; }
+    [[ $(ls "$rebuilt") == "$(ls "$clone/build/release")" ]] ||
+        flag "the rebuilt release holds $(ls "$rebuilt" | tr '\n' ' '), the clone's $(ls "$clone/build/release" | tr '\n' ' ')"
+    for name in SHA256SUMS randexit.cdx.json; do
+        cmp -s "$rebuilt/$name" "$clone/build/release/$name" ||
+            flag "$name differs between the clone's release and the one rebuilt from the tarball: $(diff "$clone/build/release/$name" "$rebuilt/$name" | head -5)"
+    done
     # Made under umask 077, the release is still readable by all.
     modes=$(find "$first/build/release" -printf '%y %m %P\n' | grep -v -e '^f 644 ' -e '^d 755 ')
     [[ -z $modes ]] || flag "release files not 0644, or folders not 0755, under umask 077: $modes"
@@ -155,6 +178,12 @@ PY
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     grep -q " randexit-$version.tar.gz\$" "$release/SHA256SUMS" || flag "SHA256SUMS does not list the source tarball"
     /usr/bin/python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
+    # What the release's users receive: every relative link of every shipped
+    # document resolves inside its artifact, and every size the documents
+    # write is the size of the file it names.
+    /usr/bin/python3 "$(dirname "$0")/../packaging/shipped_links.py" "$release"/*.zip "$release"/*.deb "$release"/*.tar.gz ||
+        flag "links in the release's documents, above"
+    /usr/bin/python3 "$(dirname "$0")/../packaging/doc_sizes.py" "$clone" || flag "sizes in the documents, above"
     # A tracked file changed, or a file not yet added: the tarball is left out, and why said.
     for change in tracked untracked; do
         case $change in

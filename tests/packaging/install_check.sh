@@ -9,10 +9,14 @@ libc=$3
 source "$(dirname "$0")/../common.sh"
 
 want="bin/randexit
-share/doc/randexit/README.md.gz
+share/doc/randexit/README.md
 share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 share/doc/randexit/changelog.gz
 share/doc/randexit/copyright
+share/doc/randexit/docs/benchmarks.md
+share/doc/randexit/docs/development.md
+share/doc/randexit/docs/release.md
+share/doc/randexit/docs/windows.md
 share/man/man1/randexit.1.gz"
 # Lintian's overrides come with the musl static-pie tool, which it misreads.
 if [[ $libc == musl ]]; then

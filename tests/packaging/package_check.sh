@@ -61,7 +61,11 @@ deb | lintian)
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $NF}' | sort)
     want=$(sort <<'LIST'
 -rwxr-xr-x ./usr/bin/randexit
--rw-r--r-- ./usr/share/doc/randexit/README.md.gz
+-rw-r--r-- ./usr/share/doc/randexit/README.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/benchmarks.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/development.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/release.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/windows.md
 -rw-r--r-- ./usr/share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 -rw-r--r-- ./usr/share/doc/randexit/changelog.gz
 -rw-r--r-- ./usr/share/doc/randexit/copyright
@@ -158,21 +162,49 @@ PY
     cmp -s "$work/root/usr/bin/randexit" "$build/randexit" || flag "the packaged tool is not the tested build"
     doc=$work/root/usr/share/doc/randexit
     # The copyright file, read by python3-debian's strict DEP-5 parser.
-    /usr/bin/python3 - "$doc/copyright" <<'PY' || flag "the copyright file, above"
-import sys
+    # usr/bin/randexit's paragraph names the project's licence and every
+    # licence of the code the link record says it holds, as each package's
+    # copyright file gives it: the governing paragraphs of a machine-readable
+    # one, the project's table of what a free-form one states (naming the
+    # file it was read from); each has a stand-alone paragraph with its text.
+    /usr/bin/python3 - "$doc/copyright" "$record" "$here/../../packaging" <<'PY' || flag "the copyright file, above"
+import os, sys
 from debian import copyright
+sys.path.insert(0, sys.argv[3])
+import linkage, notices
 parsed = copyright.Copyright(open(sys.argv[1], encoding="utf-8"), strict=True)
 problems = []
 if parsed.header.upstream_name != "randexit":
     problems.append(f"Upstream-Name {parsed.header.upstream_name!r}")
 if "musl" not in (parsed.header.comment or ""):
     problems.append("the Comment does not say that musl is linked in")
+want = {"Expat"}
+for component in linkage.components(sys.argv[2]):
+    path = linkage.copyright_file(component)
+    text = open(path, encoding="utf-8").read()
+    machine_readable = notices.parse_dep5(text)
+    if machine_readable is not None:
+        want.update(notices.licence_name(p) for p in notices.governing_paragraphs(machine_readable, component))
+        continue
+    entry = notices.free_form_terms(text, component, path)
+    if entry is None:
+        problems.append(f"{component.source}: {path} is free-form and no table entry covers it")
+    else:
+        want.add(entry["dep5"])
 governing = parsed.find_files_paragraph("usr/bin/randexit")
-if governing is None or governing.license.synopsis != "Expat":
-    problems.append("usr/bin/randexit is not under Expat")
+named = set(governing.license.synopsis.split(" and ")) if governing else set()
+if named != want:
+    problems.append(f"usr/bin/randexit is under {sorted(named)}, want {sorted(want)}")
+if not {"MIT", "GPL-3+ with GCC-exception-3.1 exception"} <= named:
+    problems.append(f"usr/bin/randexit does not name musl's and GCC's licences: {sorted(named)}")
 texts = {p.license.synopsis: p.license.text for p in parsed.all_license_paragraphs()}
+for name in sorted(named):
+    if not texts.get(name, "").strip():
+        problems.append(f"no stand-alone licence text for {name}: {sorted(texts)}")
 if "Permission is hereby granted" not in texts.get("Expat", ""):
     problems.append(f"no Expat licence text: {sorted(texts)}")
+if "GCC Runtime Library Exception" not in texts.get("GPL-3+ with GCC-exception-3.1 exception", "").replace("\n", " "):
+    problems.append("the GCC licence paragraph does not hold the exception's text")
 for problem in problems:
     print("FAIL:", problem, file=sys.stderr)
 sys.exit(1 if problems else 0)
@@ -196,7 +228,12 @@ PY
     grep -q "^musl " "$work/notices" || flag "the notices do not name musl"
     tr -s '\n' ' ' <"$work/notices" | grep -q "are in copyright beside this file" ||
         flag "the notices do not point at the copyright file"
-    gzip -t "$doc/README.md.gz" || flag "README.md.gz is not valid gzip"
+    cmp -s "$doc/README.md" "$here/../../README.md" || flag "README.md is not the source's"
+    for document in "$here"/../../docs/*.md; do
+        cmp -s "$doc/docs/$(basename "$document")" "$document" || flag "docs/$(basename "$document") is not the source's"
+    done
+    # Every relative link of the package's documents resolves inside it.
+    /usr/bin/python3 "$here/shipped_links.py" "$deb" || flag "links in the package's documents, above"
     ;;
 zip)
     package
@@ -213,6 +250,8 @@ zip)
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
         "$folder/loop.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
+    # The documents the README links to, beside it as the links name them.
+    want=$(printf '%s\n' "$want" $(cd "$here/../.." && printf "$folder/%s\n" docs/*.md) | sort)
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     # Each entry is dated with the release's time in UTC, though the zip was
     # made in another time zone, and carries its Unix mode, 0644 or, for
@@ -236,13 +275,20 @@ PY
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
-    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat; do
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat \
+        $(cd "$here/../.." && ls docs/*.md); do
         file=$work/$folder/$document
         lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
         ((lf > 0 && lf == crlf)) || flag "$document: $crlf of $lf lines end in CRLF"
     done
     tr -d '\r' <"$work/$folder/README.md" | cmp -s - "$here/../../README.md" || flag "README.md is not the source's"
     tr -d '\r' <"$work/$folder/LICENSE.txt" | cmp -s - "$here/../../LICENSE" || flag "LICENSE.txt is not LICENSE"
+    for document in "$here"/../../docs/*.md; do
+        tr -d '\r' <"$work/$folder/docs/$(basename "$document")" | cmp -s - "$document" ||
+            flag "docs/$(basename "$document") is not the source's"
+    done
+    # Every relative link of the zip's documents resolves inside it.
+    /usr/bin/python3 "$here/shipped_links.py" "$zip" || flag "links in the zip's documents, above"
     for example in loop.bat take-number.bat; do
         tr -d '\r' <"$work/$folder/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
             flag "$example is not examples/$example"

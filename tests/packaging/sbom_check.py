@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 import tarfile
+import tempfile
 import zipfile
 from urllib.parse import quote
 
@@ -37,11 +38,62 @@ def program_bytes(release, artifact):
         return archive.extractfile("./usr/bin/randexit").read()
 
 
+def signature_removed(exe):
+    """The exe's bytes without its Authenticode signature, as osslsigncode
+    remove-signature gives them, or None when it carries none."""
+    import pefile
+    security = pefile.PE(data=exe, fast_load=True).OPTIONAL_HEADER.DATA_DIRECTORY[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
+    if security.Size == 0:
+        return None
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "signed.exe"), "wb") as handle:
+            handle.write(exe)
+        subprocess.run(["osslsigncode", "remove-signature", "-in", os.path.join(work, "signed.exe"),
+                        "-out", os.path.join(work, "unsigned.exe")], check=True, capture_output=True)
+        with open(os.path.join(work, "unsigned.exe"), "rb") as handle:
+            return handle.read()
+
+
+def signing_problems(bom, artifact, exe):
+    """What is wrong with what the bill says of a zip's exe and its
+    signature: a signed exe derives (pedigree.ancestors) from exactly the
+    unsigned bytes that osslsigncode remove-signature gives back, and
+    osslsigncode, at the version dpkg reports, is a tool that signed it; an
+    unsigned exe has no ancestor."""
+    program = artifact["components"][0]
+    arch = next(p["value"] for p in program["properties"] if p["name"] == "randexit:architecture")
+    unsigned = signature_removed(exe)
+    ancestors = program.get("pedigree", {}).get("ancestors", [])
+    if unsigned is None:
+        return [f"{artifact['name']}: an unsigned exe with ancestors {ancestors}"] if ancestors else []
+    problems = []
+    hashes = [h["content"] for a in ancestors for h in a.get("hashes", []) if h.get("alg") == "SHA-256"]
+    if hashes != [sha256(unsigned)]:
+        problems.append(f"{artifact['name']}: the signed exe's ancestors' hashes are {hashes}, "
+                        f"the exe without its signature {sha256(unsigned)}")
+    signer = [t for t in bom["metadata"]["tools"]["components"] if t["name"] == "osslsigncode"]
+    installed = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "osslsigncode"], capture_output=True, text=True).stdout
+    role = f"signs {program['name']} ({arch})"
+    if not any(t["version"] == installed and role in next(p["value"] for p in t["properties"] if p["name"] == "randexit:built")
+               for t in signer):
+        problems.append(f"{artifact['name']}: no tool osslsigncode {installed} that {role}: {signer}")
+    return problems
+
+
+
+# SPDX identifiers of the DEP-5 short names that have one, as the
+# copyright-format specification pairs them.
+SPDX_OF_DEP5 = {"Expat": "MIT", "MIT": "MIT", "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause",
+                "ISC": "ISC", "Apache-2.0": "Apache-2.0", "Zlib": "Zlib"}
+
+
 def licence_problems(bom):
     """What is wrong with the bill's licences: the project and every library
     carry at least one, each an SPDX id, a name or an expression that is not
-    empty, and a licence named for a library whose Debian copyright file is
-    machine-readable is one that a License field of that file names."""
+    empty; a licence of a library whose Debian copyright file is
+    machine-readable is one that a License field of that file names, by its
+    SPDX id wherever SPDX has one and by its name only where it has none."""
     problems = []
     for component in [bom["metadata"]["component"]] + [c for c in bom["components"] if c["type"] == "library"]:
         what = component["bom-ref"]
@@ -62,9 +114,13 @@ def licence_problems(bom):
             continue
         stated = set(re.findall(r"^License:[ \t]*(.*?)[ \t]*$", text, re.MULTILINE))
         for licence in licences:
-            name = licence.get("license", {}).get("name")
+            name, spdx = licence.get("license", {}).get("name"), licence.get("license", {}).get("id")
             if isinstance(name, str) and name.strip() and name not in stated:
                 problems.append(f"{what}: licence {name!r} is not one that {path} names")
+            if name in SPDX_OF_DEP5:
+                problems.append(f"{what}: licence {name!r} by name, not by its SPDX id {SPDX_OF_DEP5[name]}")
+            if spdx is not None and spdx not in {SPDX_OF_DEP5.get(n) for n in stated}:
+                problems.append(f"{what}: licence {spdx} is not the SPDX id of one that {path} names")
     return problems
 
 
@@ -185,6 +241,7 @@ def main(release):
             # The processor the bill names is the one the zip's name and the exe's COFF header name.
             labelled = next((a for suffix, a in ZIP_ARCHITECTURES.items() if name.endswith(f"-{suffix}.zip")), None)
             exe_machine = pe_machine(program_bytes(release, name))
+            problems.extend(signing_problems(bom, artifact, program_bytes(release, name)))
             check(architecture == labelled == exe_machine,
                   f"{name}: the program's architecture is {architecture}, the zip's {labelled}, the exe's {exe_machine}")
             # The exe links no runtime library: nothing of another project's is in it.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make sign`'s signing step with a throwaway CA and code-signing certificate
-# made here: sign_check.sh WINDOWS-TREE CMAKE WINE-RUN PREFIX
+# made here, and the bill of materials of a release that holds the signed zip:
+#   sign_check.sh WINDOWS-TREE CMAKE WINE-RUN PREFIX
 # CMAKE is the cmake that configured the tree.
 set -u
 
@@ -64,6 +65,24 @@ zips=("$work"/out/randexit-*-win64.zip)
 [[ -f ${zips[0]} ]] || fail "no zip beside the signed exe"
 mkdir unzipped && (cd unzipped && "$cmake" -E tar xf "${zips[0]}")
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
+
+# The bill of materials of a release holding the signed zip says it is
+# signed: the exe derives from the unsigned one, by its hash, and
+# osslsigncode is a tool; sbom_check.py checks that against the zip.
+mkdir release && cp "${zips[0]}" release/
+/usr/bin/python3 "$here/../../packaging/sbom.py" release/randexit.cdx.json 1700000000 "release/$(basename "${zips[0]}")" \
+    "$tree/project.json" "$signed" >sbom.log 2>&1 || fail "sbom.py over the signed zip: $(cat sbom.log)"
+/usr/bin/python3 "$here/sbom_check.py" release || fail "the signed release's bill of materials, above"
+/usr/bin/python3 - release/randexit.cdx.json "$(sha256sum <"$exe" | cut -d' ' -f1)" <<'PY' || fail "the bill does not name the unsigned exe's hash"
+import json, sys
+bom = json.load(open(sys.argv[1]))
+program = bom["components"][0]["components"][0]
+sys.exit(0 if [h["content"] for a in program["pedigree"]["ancestors"] for h in a["hashes"]] == [sys.argv[2]] else 1)
+PY
+# Unsigned, the same zip's exe has no ancestor, and osslsigncode signed nothing.
+/usr/bin/python3 "$here/../../packaging/sbom.py" unsigned.cdx.json 1700000000 "release/$(basename "${zips[0]}")" \
+    "$tree/project.json" "$exe" >sbom.log 2>&1 || fail "sbom.py over the unsigned exe: $(cat sbom.log)"
+grep -q -e '"pedigree"' -e '"osslsigncode"' unsigned.cdx.json && fail "the unsigned exe's bill says it is signed"
 
 # The signed exe still draws numbers, as a batch file sees them.
 status_of "$(windows_path "$signed")"

@@ -293,7 +293,11 @@ class BillOfMaterials(unittest.TestCase):
         for text, files, want in cases:
             component = linkage.Component("gcc-12", "12", ["libgcc-12-dev:amd64"], files, [])
             with self.subTest(files=files, text=text[:40]):
-                self.assertEqual(sbom.stated_licence(text, component), want)
+                entry = notices.free_form_terms(text, component, "/usr/share/doc/gcc-12-base/copyright")
+                self.assertEqual(entry and entry["spdx"], want)
+        # The table holds only what was read from the file it names.
+        component = linkage.Component("gcc-12", "12", ["libgcc-12-dev:amd64"], cases[0][1], [])
+        self.assertIsNone(notices.free_form_terms(GCC_STATEMENT, component, "/usr/share/doc/other/copyright"))
 
 
 class BillOfMaterialsLicences(unittest.TestCase):
@@ -327,7 +331,7 @@ class BillOfMaterialsLicences(unittest.TestCase):
         gcc = [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}]
         dep5 = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n" \
                "Files: *\nCopyright: Someone\nLicense: MIT\n\nFiles: src/x/*\nCopyright: Other\nLicense: BSD-2-clause\n"
-        musl = ([{"license": {"name": "MIT"}}, {"license": {"name": "BSD-2-clause"}}], dep5)
+        musl = ([{"license": {"id": "MIT"}}, {"license": {"id": "BSD-2-Clause"}}], dep5)
         cases = [
             ("as the release makes it", mit, [musl, (gcc, GCC_STATEMENT)], []),
             ("a library's licences removed", mit, [musl, (None, GCC_STATEMENT)], ["lib1: no licence"]),
@@ -341,6 +345,11 @@ class BillOfMaterialsLicences(unittest.TestCase):
             ("a name the copyright file does not give", mit, [([{"license": {"name": "GPL-2+"}}], dep5)],
              ["lib0: licence 'GPL-2+' is not one that COPYRIGHT0 names"]),
             ("the project's licence removed", None, [musl], ["randexit: no licence"]),
+            ("by name where SPDX has an id", mit, [([{"license": {"name": "MIT"}}, {"license": {"name": "BSD-2-clause"}}], dep5)],
+             ["lib0: licence 'MIT' by name, not by its SPDX id MIT",
+              "lib0: licence 'BSD-2-clause' by name, not by its SPDX id BSD-2-Clause"]),
+            ("an SPDX id the copyright file does not give", mit, [([{"license": {"id": "ISC"}}], dep5)],
+             ["lib0: licence ISC is not the SPDX id of one that COPYRIGHT0 names"]),
         ]
         for what, project_licences, libraries, want in cases:
             with self.subTest(what):

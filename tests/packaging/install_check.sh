@@ -16,6 +16,7 @@ share/doc/randexit/copyright
 share/doc/randexit/docs/benchmarks.md
 share/doc/randexit/docs/development.md
 share/doc/randexit/docs/release.md
+share/doc/randexit/docs/threat-model.md
 share/doc/randexit/docs/windows.md
 share/man/man1/randexit.1.gz"
 # Lintian's overrides come with the musl static-pie tool, which it misreads.

@@ -65,6 +65,7 @@ deb | lintian)
 -rw-r--r-- ./usr/share/doc/randexit/docs/benchmarks.md
 -rw-r--r-- ./usr/share/doc/randexit/docs/development.md
 -rw-r--r-- ./usr/share/doc/randexit/docs/release.md
+-rw-r--r-- ./usr/share/doc/randexit/docs/threat-model.md
 -rw-r--r-- ./usr/share/doc/randexit/docs/windows.md
 -rw-r--r-- ./usr/share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 -rw-r--r-- ./usr/share/doc/randexit/changelog.gz

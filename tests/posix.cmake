@@ -51,7 +51,7 @@ foreach(case IN ITEMS eintr-on-first-getrandom enosys-on-every-getrandom fallbac
                       eio-on-stdout-close not-a-generator-at-dev-urandom
                       forged-entropy-count getrandom-interrupted-forever getrandom-empty-forever
                       fallback-waits-for-seeding fallback-poll-fails fallback-interruptions-share-the-bound
-                      write-interrupted-forever rlimits)
+                      write-interrupted-forever zero-byte-write rlimits)
     add_script_test("faults.${case}" e2e/faults_posix.sh LABELS e2e
                     ARGS "${tool}" "$<TARGET_FILE:randexit_inject>" "${case}")
 endforeach()

@@ -19,13 +19,17 @@ constexpr int kExitFailure = 1;
 
 // Writes all of the text to fd, going on after short writes and retrying
 // interrupted ones within the run's budget; returns 1, or 0 with errno
-// saying why.
+// saying why (EIO for a write that took nothing, which sets no errno and
+// would only be made again the same way).
 int WriteAll(int fd, const char *text, std::size_t length, InterruptionBudget &interruptions)
 {
     while (length > 0) {
         const ssize_t written = write(fd, text, length);
         if (written < 0 && interruptions.MayRetry()) {
             continue;
+        }
+        if (written == 0) {
+            errno = EIO;
         }
         if (written <= 0) {
             return 0;

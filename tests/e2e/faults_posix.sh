@@ -246,30 +246,54 @@ write-interrupted-forever)
     # Every write of the number is interrupted: the run's one bound of 100
     # retries holds for the writes too, sharing what getrandom's
     # interruptions left, and the run ends with the message instead of
-    # spinning. getrandom is the kernel's, so the number's length varies,
-    # but every write asks for the same count.
-    #   getrandom interrupted | getrandom results | write results
-    while IFS='|' read -r interrupted getrandoms writes; do
+    # spinning. Where the message's write is interrupted as well (fds all),
+    # the bound is spent by then: it is made once, and standard error stays
+    # empty. getrandom is the kernel's, so the number's length varies, but
+    # every write to one descriptor asks for the same count; the message's
+    # is the 78 bytes of its line.
+    message='randexit: cannot write the number to standard output: Interrupted system call'
+    #   fds | getrandom interrupted | getrandom results | write results (count fd:result) | stderr
+    while IFS='|' read -r fds interrupted getrandoms writes stderr; do
+        read -r fds <<<"$fds"
         read -r interrupted <<<"$interrupted"
         read -r getrandoms <<<"$getrandoms"
         read -r writes <<<"$writes"
-        rules=(write-eintr=all)
+        read -r stderr <<<"$stderr"
+        row="[$fds $interrupted]"
+        rules=(write-fds="$fds" write-eintr=all)
         [[ $interrupted == none ]] || rules+=(getrandom-eintr="$(seq -s, 1 "$interrupted")")
         injected "${rules[@]}"
         [[ $(result_runs getrandom) == "$getrandoms" ]] ||
-            fail "[$interrupted] getrandom returned $(result_runs getrandom), want $getrandoms"
-        [[ $(result_runs write) == "$writes" ]] ||
-            fail "[$interrupted] writes returned $(result_runs write), want $writes: $(calls write | sort | uniq -c)"
-        (($(calls write | sed 's/ returned=.*//' | sort -u | wc -l) == 1)) ||
-            fail "[$interrupted] the writes asked for different counts: $(calls write | sort | uniq -c)"
-        expect_clean_failure
-        [[ $err == 'randexit: cannot write the number to standard output: Interrupted system call' ]] ||
-            fail "[$interrupted] message: $err"
+            fail "$row getrandom returned $(result_runs getrandom), want $getrandoms"
+        got=$(calls write | sed -E 's/^write fd=([0-9]+) .* returned=/\1:/' | uniq -c | awk '{print $1, $2}' | paste -sd,)
+        [[ $got == "$writes" ]] ||
+            fail "$row writes returned $got, want $writes: $(calls write | uniq -c)"
+        (($(calls 'write fd=1' | sed 's/ returned=.*//' | sort -u | wc -l) == 1)) ||
+            fail "$row the writes of the number asked for different counts: $(calls write | uniq -c)"
+        calls 'write fd=2' | grep -qvx "write fd=2 asked=$((${#message} + 1)) returned=-EINTR" &&
+            fail "$row a write to standard error that was not the message's, interrupted: $(calls 'write fd=2')"
+        ((status == 1)) || fail "$row exit status $status, want 1"
+        [[ -z $out ]] || fail "$row standard output not empty: $out"
+        case $stderr in
+        message) [[ $(cat "$work/err") == "$message" && $(wc -l <"$work/err") == 1 ]] || fail "$row stderr: $err" ;;
+        empty) [[ ! -s $work/err ]] || fail "$row stderr not empty: $err" ;;
+        esac
     done <<'TABLE'
-none | 1 8                | 101 -EINTR
-40   | 40 -EINTR,1 8        | 61 -EINTR
-100  | 100 -EINTR,1 8       | 1 -EINTR
+1   | none | 1 8              | 101 1:-EINTR           | message
+1   | 40   | 40 -EINTR,1 8    | 61 1:-EINTR            | message
+1   | 100  | 100 -EINTR,1 8   | 1 1:-EINTR             | message
+all | none | 1 8              | 101 1:-EINTR,1 2:-EINTR | empty
 TABLE
+    ;;
+zero-byte-write)
+    # Standard output takes no byte of a write that asks for some, and says
+    # no error: that is a failure with EIO, at once, not a write made again.
+    # The message is musl's or glibc's words for EIO.
+    injected getrandom=ENOSYS read=7b2d09c8aabbccdd write=0
+    expect_calls write 'write fd=1 asked=10 cut=0 returned=0'
+    expect_clean_failure
+    [[ $err =~ ^randexit:\ cannot\ write\ the\ number\ to\ standard\ output:\ (I/O|Input/output)\ error$ ]] ||
+        fail "message: $err"
     ;;
 rlimits)
     # Limits a parent sets before the run: no descriptor beyond the standard

@@ -14,16 +14,18 @@
  *                          read-eintr=all: every one
  *   poll=ERR               every poll or ppoll is skipped and fails with ERR
  *   poll-eintr=N[,N...]    the Nth poll or ppoll is skipped and fails with EINTR; poll-eintr=all: every one
- *   write=N[,N...]         the kth write to fd 1 that runs has its count cut to the kth N (if smaller):
+ *   write-fds=FD[,FD...]   the descriptors whose writes the write rules and the log cover (default 1);
+ *                          write-fds=all: every descriptor
+ *   write=N[,N...]         the kth covered write that runs has its count cut to the kth N (if smaller):
  *                          the kernel really writes those bytes; writes after the list run as they are
- *   write-eintr=N[,N...]   the Nth write to fd 1 (all counted) is skipped and fails with EINTR;
+ *   write-eintr=N[,N...]   the Nth covered write (all counted) is skipped and fails with EINTR;
  *                          write-eintr=all: every one
  *   close-eintr, close-eio close(1) really runs, then its result is replaced by EINTR or EIO
  *   entropy-count=N        ioctl(RNDGETENTCNT) on a descriptor opened on PATH is skipped and answers N,
  *                          whatever the descriptor is, as only the kernel's random devices do
  * Exit status: the program's, 128+signal if a signal ended it, 125 if inject itself failed.
  * The log gets a line for each getrandom, poll and ppoll, each opening of PATH and each read and
- * RNDGETENTCNT on it, each write to fd 1 and each close(1) it changes. The line is written when the
+ * RNDGETENTCNT on it, each covered write and each close(1) it changes. The line is written when the
  * call returns and ends with what the program got back, read from its registers after the rules
  * acted: returned=N, or returned=-ENAME for a failure; an RNDGETENTCNT line also has count=N, the
  * count in the program's memory then.
@@ -101,7 +103,7 @@ static int have_entropy_count; /* entropy-count= was given */
 static int entropy_count;      /* what it answers */
 static unsigned char bytes[4096];
 static size_t nbytes, bytes_used;
-static struct list chunks, getrandom_eintr, read_eintr, poll_eintr, cuts, write_eintr;
+static struct list chunks, getrandom_eintr, read_eintr, poll_eintr, cuts, write_eintr, write_fds;
 static unsigned long getrandoms_seen, reads_seen, reads_delivered, polls_seen, writes_seen, writes_run;
 static unsigned char tracked[MAX_FD]; /* 1 for a descriptor open on watched_path */
 
@@ -308,11 +310,11 @@ static void on_watched_read(pid_t pid, unsigned long long fd, uintptr_t buf, siz
     begin_line("read fd=%llu asked=%zu delivered=%zu bytes=%s", fd, asked, k, hex);
 }
 
-/* Applies the write rules to a write of asked bytes to fd 1. */
-static void on_stdout_write(pid_t pid, unsigned long asked)
+/* Applies the write rules to a write of asked bytes to a covered fd. */
+static void on_covered_write(pid_t pid, unsigned int fd, unsigned long asked)
 {
     pending.what = LOG;
-    begin_line("write fd=1 asked=%lu", asked);
+    begin_line("write fd=%u asked=%lu", fd, asked);
     if (in_list(&write_eintr, ++writes_seen)) {
         skip_returning(pid, -EINTR);
     } else if (writes_run++ < cuts.n && cuts.v[writes_run - 1] < asked) {
@@ -321,7 +323,7 @@ static void on_stdout_write(pid_t pid, unsigned long asked)
         pending.what = RESTORE_COUNT, pending.value = (long)asked;
         ARG2(r) = (__typeof__(ARG2(r)))cuts.v[writes_run - 1];
         regs_io(pid, &r, 1);
-        begin_line("write fd=1 asked=%lu cut=%lu", asked, cuts.v[writes_run - 1]);
+        begin_line("write fd=%u asked=%lu cut=%lu", fd, asked, cuts.v[writes_run - 1]);
     }
 }
 
@@ -365,8 +367,8 @@ static void on_entry(pid_t pid, uint64_t nr, const uint64_t *a)
         }
     } else if (nr == SYS_read && a[0] < MAX_FD && tracked[a[0]]) {
         on_watched_read(pid, (unsigned long long)a[0], (uintptr_t)a[1], (size_t)a[2]);
-    } else if (nr == SYS_write && a[0] == 1) {
-        on_stdout_write(pid, (unsigned long)a[2]);
+    } else if (nr == SYS_write && in_list(&write_fds, (unsigned int)a[0])) { /* the kernel's fd is 32 bits */
+        on_covered_write(pid, (unsigned int)a[0], (unsigned long)a[2]);
     } else if (nr == SYS_ioctl && a[0] < MAX_FD && tracked[a[0]] &&
                (uint32_t)a[1] == (uint32_t)RNDGETENTCNT) { /* the kernel reads the request as 32 bits; musl sign-extends it */
         pending.what = LOG, pending.count_addr = (uintptr_t)a[2];
@@ -430,6 +432,8 @@ static void parse_rule(const char *rule)
         poll_err = parse_errno(rule + 5);
     else if (strncmp(rule, "poll-eintr=", 11) == 0)
         parse_list(rule + 11, &poll_eintr, 1, 1);
+    else if (strncmp(rule, "write-fds=", 10) == 0)
+        parse_list(rule + 10, &write_fds, 0, 1);
     else if (strncmp(rule, "write=", 6) == 0)
         parse_list(rule + 6, &cuts, 0, 0);
     else if (strncmp(rule, "write-eintr=", 12) == 0)
@@ -458,6 +462,8 @@ int main(int argc, char **argv)
             parse_rule(argv[i]);
         }
     }
+    if (write_fds.n == 0 && !write_fds.all)
+        write_fds.n = 1, write_fds.v[0] = 1;
     if (i + 1 >= argc)
         die("usage: inject [--log FILE] [--path PATH] RULE... -- PROGRAM [ARG...]");
     fflush(NULL);

@@ -44,19 +44,32 @@ install(FILES "${PROJECT_BINARY_DIR}/docs/randexit.1.gz" DESTINATION ${CMAKE_INS
 install(FILES "${PROJECT_BINARY_DIR}/docs/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(RANDEXIT_PACKAGING_PYTHON)
     set(notices_gz "${PROJECT_BINARY_DIR}/docs/THIRD-PARTY-NOTICES.txt.gz")
-    set(copyright "${PROJECT_BINARY_DIR}/docs/copyright")
     add_custom_command(
-        OUTPUT "${notices_gz}" "${copyright}"
+        OUTPUT "${notices_gz}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/docs"
         COMMAND "${RANDEXIT_GZIP}" -9nc "${RANDEXIT_NOTICES}" > "${notices_gz}"
+        DEPENDS "${RANDEXIT_NOTICES}"
+        VERBATIM)
+    list(APPEND package_files "${RANDEXIT_NOTICES}" "${notices_gz}")
+    install(FILES "${notices_gz}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+# The copyright file names the licences of every library linked into the
+# tool, read from each library's own copyright file. glibc's is free-form
+# and does not say which terms cover the start files a glibc tool links, so
+# a glibc tree, which is never packaged, makes none rather than guess.
+if(RANDEXIT_PACKAGING_PYTHON AND RANDEXIT_TOOL_LIBC STREQUAL "musl")
+    set(copyright "${PROJECT_BINARY_DIR}/docs/copyright")
+    add_custom_command(
+        OUTPUT "${copyright}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/docs"
         COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
                 "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
         DEPENDS "${RANDEXIT_NOTICES}" "${RANDEXIT_PROJECT_JSON}" "${PROJECT_SOURCE_DIR}/LICENSE"
                 "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py" "${RANDEXIT_PACKAGING_DIR}/notices.py"
                 "${RANDEXIT_PACKAGING_DIR}/linkage.py"
         VERBATIM)
-    list(APPEND package_files "${RANDEXIT_NOTICES}" "${notices_gz}" "${copyright}")
-    install(FILES "${notices_gz}" "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    list(APPEND package_files "${copyright}")
+    install(FILES "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(RANDEXIT_TOOL_LIBC STREQUAL "musl")
     # Lintian's overrides for what it misreads in a static-pie musl tool, each with its reason.

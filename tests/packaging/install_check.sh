@@ -12,16 +12,17 @@ want="bin/randexit
 share/doc/randexit/README.md
 share/doc/randexit/THIRD-PARTY-NOTICES.txt.gz
 share/doc/randexit/changelog.gz
-share/doc/randexit/copyright
 share/doc/randexit/docs/benchmarks.md
 share/doc/randexit/docs/development.md
 share/doc/randexit/docs/release.md
 share/doc/randexit/docs/threat-model.md
 share/doc/randexit/docs/windows.md
 share/man/man1/randexit.1.gz"
-# Lintian's overrides come with the musl static-pie tool, which it misreads.
+# The copyright file and lintian's overrides come with the musl static-pie
+# tool, the one packaged: lintian misreads it, and glibc's copyright file does
+# not say what covers the start files a glibc tool links.
 if [[ $libc == musl ]]; then
-    want=$(sort <<<"$want"$'\n'"share/lintian/overrides/randexit")
+    want=$(sort <<<"$want"$'\n'"share/doc/randexit/copyright"$'\n'"share/lintian/overrides/randexit")
 fi
 
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }

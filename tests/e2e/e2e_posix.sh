@@ -66,7 +66,10 @@ ld-preload-ignored)
     # statically linked, has no loader to read the variable and draws.
     # Under qemu-user the variable reaches the emulated loader, and the
     # emulator, statically linked, has no loader of its own to read it.
-    preload=$1 control=$2
+    # LD_PRELOAD splits its list at spaces, so the library is given from the
+    # work folder, whatever the build tree's path holds.
+    cp "$1" "$work/preload.so" || fail "cannot copy $1"
+    preload=$work/preload.so control=$2
     run env LD_PRELOAD="$preload" "${emulator[@]}" "$control"
     [[ $status == 0 && $out == 42000000 ]] || fail "control: status $status, output '$out', $err; the plant proves nothing"
     run env LD_PRELOAD="$preload" "${emulator[@]}" "$binary"

@@ -13,7 +13,7 @@ set(documents "${PROJECT_SOURCE_DIR}/README.md=README.md" "${PROJECT_SOURCE_DIR}
 if(RANDEXIT_PACKAGING_PYTHON)
     list(APPEND documents "${RANDEXIT_NOTICES}=THIRD-PARTY-NOTICES.txt")
 endif()
-foreach(example IN ITEMS take-number.bat loop.bat)
+foreach(example IN ITEMS take-number.bat loop.bat pick.bat)
     list(APPEND documents "${PROJECT_SOURCE_DIR}/examples/${example}=${example}")
 endforeach()
 set(zip_documents "")

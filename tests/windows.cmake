@@ -157,6 +157,9 @@ if(wine_emulator)
 
     # Holds a file open with share mode 0, as another program may hold randexit.exe.
     add_windows_test_program(hold_locked SOURCES windows/hold_locked.c windows/wmain_start.cpp IMPORTS kernel32 msvcrt)
+    # Ends with chosen numbers, one a run, in place of randexit.exe: what pick.bat draws.
+    add_windows_test_program(numbers_stand_in SOURCES windows/numbers_stand_in.c windows/wmain_start.cpp
+                             IMPORTS kernel32 msvcrt)
 
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
     foreach(case IN ITEMS ignores-arguments provider-disabled readme-examples readme-cmd-snippet)

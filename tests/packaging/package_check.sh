@@ -206,7 +206,7 @@ zip)
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work/out")"
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
-        "$folder/loop.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
+        "$folder/loop.bat" "$folder/pick.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
     # Each entry is dated with the release's time in UTC, though the zip was
     # made in another time zone, and carries its Unix mode, 0644 or, for
@@ -230,14 +230,14 @@ PY
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
-    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat; do
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat pick.bat take-number.bat; do
         file=$work/$folder/$document
         lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
         ((lf > 0 && lf == crlf)) || flag "$document: $crlf of $lf lines end in CRLF"
     done
     tr -d '\r' <"$work/$folder/README.md" | cmp -s - "$here/../../README.md" || flag "README.md is not the source's"
     tr -d '\r' <"$work/$folder/LICENSE.txt" | cmp -s - "$here/../../LICENSE" || flag "LICENSE.txt is not LICENSE"
-    for example in loop.bat take-number.bat; do
+    for example in loop.bat pick.bat take-number.bat; do
         tr -d '\r' <"$work/$folder/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
             flag "$example is not examples/$example"
     done

@@ -32,7 +32,7 @@ if not defined N (
     >&2 echo randexit: no number picked, pick.bat needs N, a whole number from 2 to 156
     exit /b 1
 )
-for /L %%i in (2,1,156) do if "!N!" == "%%i" set "VALID=%%i"
+for /L %%n in (2,1,156) do if "!N!" == "%%n" set "VALID=%%n"
 if not defined VALID (
     >&2 echo randexit: no number picked, N must be a whole number from 2 to 156
     exit /b 1

@@ -185,9 +185,17 @@ if(wine_emulator)
                         ARGS ${batch_args} examples-planted-errorlevel ${example_args})
     endforeach()
     # Every example batch file and the README's snippet, run from a folder
-    # that holds a planted randexit.exe.
+    # that holds a planted randexit.exe: Wine's hostname.exe, renamed.
+    # Processor: arm64 Wine's hostname.exe is a placeholder without code, which
+    # runs only as the builtin of its own name, so there the plant is the
+    # stack-guard probe, which prints its lines.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+        set(planted_exe "${wine_prefix}/drive_c/windows/system32/hostname.exe")
+    else()
+        set(planted_exe "$<TARGET_FILE:stack_guard>")
+    endif()
     add_script_test(e2e.windows.examples-planted-exe windows/e2e_windows.sh LABELS e2e windows
-                    ARGS ${batch_args} examples-planted-exe)
+                    ARGS ${batch_args} examples-planted-exe "${planted_exe}")
     # pick.bat over a stand-in exe: exactly uniform, and the right draws
     # drawn again. Processor: under ARM64 Wine a run of the stand-in takes
     # some 0.4 s, and one N's full list is 512 runs, so it checks one N, with

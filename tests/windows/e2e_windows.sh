@@ -120,15 +120,15 @@ batch_with() {
     out=$(tr -d '\r' <"$work/batch.out")
 }
 
-# Makes FOLDER a current folder that holds a planted randexit.exe: a copy of
-# the prefix's hostname.exe, which prints the machine's name; leaves that
-# name in "plant_says". A bare "randexit.exe" run from FOLDER shows that the
-# plant runs there.
-#   plant_exe FOLDER
+# Makes FOLDER a current folder that holds a planted randexit.exe, a copy of
+# PLANT, a program that prints something (Wine's hostname.exe prints the
+# machine's name); leaves what it prints in "plant_says". A bare
+# "randexit.exe" run from FOLDER shows that the plant runs there.
+#   plant_exe FOLDER PLANT
 plant_exe() {
-    local folder=$1
+    local folder=$1 plant=$2
     mkdir -p "$folder"
-    cp "$prefix/drive_c/windows/system32/hostname.exe" "$folder/randexit.exe" || fail "no hostname.exe in $prefix"
+    cp "$plant" "$folder/randexit.exe" || fail "no $plant"
     printf '@echo off\r\nrandexit.exe\r\n' >"$folder/bare.bat"
     cd "$folder" || fail "no folder $folder"
     batch bare.bat
@@ -383,23 +383,24 @@ examples-planted-errorlevel)
     done
     ;;
 examples-planted-exe)
-    # examples-planted-exe: each README batch file, as the zip unpacks it, and
-    # the README's cmd snippet, run by its full path from another current
-    # folder that holds a planted randexit.exe (Wine's hostname.exe, renamed),
-    # which cmd would run for a bare "randexit.exe": each runs the real exe
-    # and prints a draw, and nothing of the plant's.
+    # examples-planted-exe PLANT: each README batch file, as the zip unpacks
+    # it, and the README's cmd snippet, run by its full path from another
+    # current folder that holds PLANT renamed randexit.exe, which cmd would
+    # run for a bare "randexit.exe": each runs the real exe and prints a
+    # draw, and nothing of the plant's.
+    plant=$1
     unpack_zip "$work/unpacked"
     readme=$here/../../README.md
     snippet=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme")
     [[ -n $snippet ]] || fail "no bat block in $readme"
     { echo '@echo off'; printf '%s\n' "$snippet"; } | sed 's/$/\r/' >"$shipped/snippet.bat"
-    plant_exe "$work/elsewhere"
+    plant_exe "$work/elsewhere" "$plant"
     cd "$work/elsewhere" || fail "no folder $work/elsewhere"
     for example in "${examples[@]}" snippet.bat; do
         read -r -a words <<<"$example"
         batch "$(windows_path "$shipped/${words[0]}")" "${words[@]:1}"
         row="$example run from a folder with a planted randexit.exe"
-        [[ $out != *"$plant_says"* ]] || flag "$row: the plant ran: $out"
+        ! grep -qxF "$plant_says" <<<"$out" || flag "$row: the plant ran: $out"
         if [[ $example == snippet.bat ]]; then
             # The snippet ends with the draw as its status, which Linux sees
             # as its low byte, or 1 where that byte is 0.

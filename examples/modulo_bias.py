@@ -13,7 +13,7 @@ cyclic convolution of one distribution a term, counted over all 2^32 byte
 values exactly, in integers.
 
 For each N it prints the largest relative deviation of a remainder's
-probability from 1/N, in per cent.
+probability from 1/N, in per cent, to six decimals.
 """
 
 import sys
@@ -64,7 +64,7 @@ def main(arguments):
         sys.exit("usage: modulo_bias.py N... (each N a whole number from 2 up)")
     for argument in arguments:
         n = int(argument)
-        print(f"N={n}: {float(worst_deviation(n)) * 100:.6g} %")
+        print(f"N={n}: {float(worst_deviation(n)) * 100:.6f} %")
 
 
 if __name__ == "__main__":

@@ -162,7 +162,7 @@ if(wine_emulator)
                              IMPORTS kernel32 msvcrt)
 
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
-    foreach(case IN ITEMS ignores-arguments provider-disabled readme-examples readme-cmd-snippet)
+    foreach(case IN ITEMS ignores-arguments provider-disabled readme-examples readme-cmd-snippet manual-cmd-snippet)
         add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
     # Processor: ARM64 Wine runs in qemu-user, some times slower, so it draws
@@ -196,6 +196,10 @@ if(wine_emulator)
     endif()
     add_script_test(e2e.windows.examples-planted-exe windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} examples-planted-exe "${planted_exe}")
+    # The README's and the manual page's bias figures for a number modulo N,
+    # against the script that computes them.
+    add_script_test(docs.modulo-bias-figures windows/modulo_bias_check.sh LABELS docs windows
+                    ARGS "${PROJECT_SOURCE_DIR}")
     # pick.bat over a stand-in exe: exactly uniform, and the right draws
     # drawn again. Processor: under ARM64 Wine a run of the stand-in takes
     # some 0.4 s, and one N's full list is 512 runs, so it checks one N, with

@@ -103,6 +103,23 @@ printed_numbers() {
     done
 }
 
+# Prints the cmd.exe snippet that a document gives: the README's first bat
+# block (SOURCE readme) or the manual page's literal block that runs
+# randexit.exe (SOURCE manual); fails when there is none.
+cmd_snippet() {
+    local source=$1 text
+    case $source in
+    readme)
+        text=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$here/../../README.md") ;;
+    manual)
+        text=$(awk '/^\.Bd -literal/ { inside = 1; block = ""; next }
+                    inside && /^\.Ed$/ { inside = 0; if (block ~ /randexit\.exe/) { printf "%s", block; exit } next }
+                    inside { block = block $0 "\n" }' "$here/../../docs/randexit.1") ;;
+    esac
+    [[ -n $text ]] || fail "no cmd.exe snippet in the $source"
+    printf '%s\n' "$text"
+}
+
 # Runs a batch file as batch does, with the environment's variables
 # NAME=VALUE added by env, in the order given: bash would pass two names that
 # differ in case in an order of its own.
@@ -215,16 +232,14 @@ abc      wrong
 (        wrong
 TABLE
     ;;
-readme-cmd-snippet)
-    # The README's cmd.exe snippet, its first bat block, as the body of a
-    # batch file beside randexit.exe: with the generator sound, failing, and
-    # the exe truncated, each with no variable named ERRORLEVEL in the
-    # environment, with one, and with two that differ in case, in either
-    # order. It says what failed and exits 1, or echoes the draw.
-    # (The status column of a draw is unused: the draw decides it.)
-    readme=$here/../../README.md
-    snippet=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme")
-    [[ -n $snippet ]] || fail "no bat block in $readme"
+readme-cmd-snippet | manual-cmd-snippet)
+    # The cmd.exe snippet of the README (its first bat block) or of the manual
+    # page, as the body of a batch file beside randexit.exe: with the
+    # generator sound, failing, and the exe truncated, each with no variable
+    # named ERRORLEVEL in the environment, with one, and with two that differ
+    # in case, in either order. It says what failed and exits 1, or echoes
+    # the draw. (The status column of a draw is unused: the draw decides it.)
+    snippet=$(cmd_snippet "${case_name%-cmd-snippet}")
     #   exe        generator  variables planted  status  output
     while read -r how generator planted want_status want; do
         dir=$work/snippet-$how-$generator-${planted//[=,]/-}
@@ -243,10 +258,13 @@ readme-cmd-snippet)
         batch_with "${assignments[@]}" WINEDLLOVERRIDES="$overrides" -- snippet.bat
         row="$how exe, generator $generator, planted $planted"
         if [[ $want == number ]]; then
-            # The snippet ends with the draw as its status, which Linux sees
-            # as its low byte, or 1 where that byte is 0.
             well_formed "$out" && [[ $out != 42 && $out != 43 ]] || flag "$row: printed '$out', want a draw"
+            # The README's snippet ends with the draw as its status, which
+            # Linux sees as its low byte, or 1 where that byte is 0. The
+            # manual page's copies the draw with set, whose status differs
+            # between cmd.exe's (a .bat file's set leaves it) and Wine's (0).
             want_status=$((out % 256)) && ((want_status == 0)) && want_status=1
+            [[ $case_name == manual-cmd-snippet ]] && want_status=$batch_status
         else
             # "echo TEXT & exit" echoes the space before the &.
             [[ $out == "${want//_/ } " ]] || flag "$row: printed '$out', want '${want//_/ }'"
@@ -390,22 +408,23 @@ examples-planted-exe)
     # draw, and nothing of the plant's.
     plant=$1
     unpack_zip "$work/unpacked"
-    readme=$here/../../README.md
-    snippet=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme")
-    [[ -n $snippet ]] || fail "no bat block in $readme"
-    { echo '@echo off'; printf '%s\n' "$snippet"; } | sed 's/$/\r/' >"$shipped/snippet.bat"
+    for source in readme manual; do
+        { echo '@echo off'; cmd_snippet "$source"; } | sed 's/$/\r/' >"$shipped/$source-snippet.bat"
+    done
     plant_exe "$work/elsewhere" "$plant"
     cd "$work/elsewhere" || fail "no folder $work/elsewhere"
-    for example in "${examples[@]}" snippet.bat; do
+    for example in "${examples[@]}" readme-snippet.bat manual-snippet.bat; do
         read -r -a words <<<"$example"
         batch "$(windows_path "$shipped/${words[0]}")" "${words[@]:1}"
         row="$example run from a folder with a planted randexit.exe"
         ! grep -qxF "$plant_says" <<<"$out" || flag "$row: the plant ran: $out"
-        if [[ $example == snippet.bat ]]; then
-            # The snippet ends with the draw as its status, which Linux sees
-            # as its low byte, or 1 where that byte is 0.
+        if [[ $example == *-snippet.bat ]]; then
+            # The README's snippet ends with the draw as its status, which
+            # Linux sees as its low byte, or 1 where that byte is 0; the
+            # manual page's status is set's (see manual-cmd-snippet).
             well_formed "$out" || flag "$row: printed '$out', want a draw"
             want_status=$((out % 256)) && ((want_status == 0)) && want_status=1
+            [[ $example == manual-snippet.bat ]] && want_status=$batch_status
             ((batch_status == want_status)) || flag "$row: exited $batch_status, want $want_status"
         else
             ((batch_status == 0)) || flag "$row: exited $batch_status: $(cat "$work/batch.err")"

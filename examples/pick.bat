@@ -1,10 +1,10 @@
 @echo off
 rem pick.bat N: prints a random number from 1 to N, each as likely as the
 rem others, for N from 2 to 156, from randexit.exe, the one beside this file,
-rem or stops when there is none. The number randexit.exe gives is not
-rem uniform, but a nine-digit one ends in its last byte, 100 to 255, which
-rem is: so this draws until a number has nine digits, takes V, its last
-rem three digits minus 100 (0 to 155), draws again while V is at or above the
+rem or stops when there is none. randexit.exe's numbers are not uniform, but
+rem the last three digits of a nine-digit one are its last byte, which is,
+rem over 100 to 255: so this draws until a number has nine digits, takes V,
+rem those digits minus 100 (0 to 155), draws again while V is at or above the
 rem largest multiple of N up to 156, and prints V modulo N, plus 1. cmd.exe
 rem reports a program that it cannot start as 9009, so a draw of 9009 is
 rem refused too: one draw in 2^32.

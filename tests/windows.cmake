@@ -169,9 +169,12 @@ if(wine_emulator)
 
     # Holds a file open with share mode 0, as another program may hold randexit.exe.
     add_windows_test_program(hold_locked SOURCES windows/hold_locked.c windows/wmain_start.cpp IMPORTS kernel32 msvcrt)
+    # Ends with chosen numbers, one a run, in place of randexit.exe: what pick.bat draws.
+    add_windows_test_program(numbers_stand_in SOURCES windows/numbers_stand_in.c windows/wmain_start.cpp
+                             IMPORTS kernel32 msvcrt)
 
     set(batch_args "${exe}" "${wine_run}" "${wine_prefix}")
-    foreach(case IN ITEMS ignores-arguments provider-disabled readme-examples readme-cmd-snippet)
+    foreach(case IN ITEMS ignores-arguments provider-disabled readme-examples readme-cmd-snippet manual-cmd-snippet)
         add_script_test("e2e.windows.${case}" windows/e2e_windows.sh LABELS e2e windows ARGS ${batch_args} "${case}")
     endforeach()
     # Processor: ARM64 Wine runs in qemu-user, some times slower, so it draws
@@ -183,10 +186,46 @@ if(wine_emulator)
     endif()
     add_script_test(e2e.windows.errorlevel-carries-numbers windows/e2e_windows.sh LABELS e2e windows slow
                     ARGS ${batch_args} errorlevel-carries-numbers ${draws})
-    # Every example batch file with a variable named ERRORLEVEL planted, in the
-    # environment and by a calling script.
-    add_script_test(e2e.windows.examples-planted-errorlevel windows/e2e_windows.sh LABELS e2e windows
-                    ARGS ${batch_args} examples-planted-errorlevel)
+    # Every example batch file with variables named ERRORLEVEL planted, in the
+    # environment (one, and two that differ in case) and by a calling script.
+    foreach(example IN ITEMS take-number loop pick)
+        set(example_args "${example}.bat")
+        if(example STREQUAL "pick")
+            list(APPEND example_args 6)
+        endif()
+        add_script_test("e2e.windows.examples-planted-errorlevel.${example}" windows/e2e_windows.sh LABELS e2e windows
+                        ARGS ${batch_args} examples-planted-errorlevel ${example_args})
+    endforeach()
+    # Every example batch file and the README's snippet, run from a folder
+    # that holds a planted randexit.exe: Wine's hostname.exe, renamed.
+    # Processor: arm64 Wine's hostname.exe is a placeholder without code, which
+    # runs only as the builtin of its own name, so there the plant is the
+    # stack-guard probe, which prints its lines.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+        set(planted_exe "${wine_prefix}/drive_c/windows/system32/hostname.exe")
+    else()
+        set(planted_exe "$<TARGET_FILE:stack_guard>")
+    endif()
+    add_script_test(e2e.windows.examples-planted-exe windows/e2e_windows.sh LABELS e2e windows
+                    ARGS ${batch_args} examples-planted-exe "${planted_exe}")
+    # The README's and the manual page's bias figures for a number modulo N,
+    # against the script that computes them.
+    add_script_test(docs.modulo-bias-figures windows/modulo_bias_check.sh LABELS docs windows
+                    ARGS "${PROJECT_SOURCE_DIR}")
+    # pick.bat over a stand-in exe: exactly uniform, and the right draws
+    # drawn again. Processor: under ARM64 Wine a run of the stand-in takes
+    # some 0.4 s, and one N's full list is 512 runs, so it checks one N, with
+    # time for it.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+        set(pick_ns 10 7 156)
+        set(pick_timeout 600)
+    else()
+        set(pick_ns 10)
+        set(pick_timeout 900)
+    endif()
+    add_script_test(e2e.windows.pick-uniform windows/e2e_windows.sh LABELS e2e windows slow
+                    ARGS ${batch_args} pick-uniform "$<TARGET_FILE:numbers_stand_in>" ${pick_ns})
+    set_tests_properties(e2e.windows.pick-uniform PROPERTIES TIMEOUT ${pick_timeout})
     # Every example batch file with the exe missing, truncated and locked.
     add_script_test(e2e.windows.examples-start-failures windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} examples-start-failures "$<TARGET_FILE:hold_locked>")

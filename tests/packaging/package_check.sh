@@ -250,7 +250,7 @@ zip)
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work/out")"
     entries=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort)
     want=$(printf '%s\n' "$folder/LICENSE.txt" "$folder/README.md" "$folder/THIRD-PARTY-NOTICES.txt" \
-        "$folder/loop.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
+        "$folder/loop.bat" "$folder/pick.bat" "$folder/take-number.bat" "$folder/randexit.exe" | sort)
     # The documents the README links to, beside it as the links name them.
     want=$(printf '%s\n' "$want" $(cd "$here/../.." && printf "$folder/%s\n" docs/*.md) | sort)
     [[ $entries == "$want" ]] || flag "zip holds:"$'\n'"$entries"
@@ -276,7 +276,7 @@ PY
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
-    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat take-number.bat \
+    for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat pick.bat take-number.bat \
         $(cd "$here/../.." && ls docs/*.md); do
         file=$work/$folder/$document
         lf=$(tr -cd '\n' <"$file" | wc -c) crlf=$(grep -c $'\r$' "$file")
@@ -290,7 +290,7 @@ PY
     done
     # Every relative link of the zip's documents resolves inside it.
     /usr/bin/python3 "$here/shipped_links.py" "$zip" || flag "links in the zip's documents, above"
-    for example in loop.bat take-number.bat; do
+    for example in loop.bat pick.bat take-number.bat; do
         tr -d '\r' <"$work/$folder/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
             flag "$example is not examples/$example"
     done

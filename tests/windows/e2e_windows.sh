@@ -48,6 +48,113 @@ throwaway_prefix() {
     trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 }
 
+# Makes the release's zip of the exe's build tree, as package.py makes it,
+# and unpacks it into a new folder FOLDER: the examples then run as a user
+# receives them, beside the exe in the zip's one folder, which is left in
+# "shipped". Fails when the zip's exe is not the exe under test or its
+# examples are not the sources' (a tree built before they changed).
+#   unpack_zip FOLDER
+unpack_zip() {
+    local folder=$1 build zips example
+    build=$(dirname "$exe")
+    if [[ ! -d $work/zip ]]; then
+        /usr/bin/python3 "$here/../../packaging/package.py" "$build" "$work/zip" >"$work/package.log" 2>&1 ||
+            fail "package.py: $(cat "$work/package.log")"
+    fi
+    zips=("$work"/zip/*.zip)
+    ((${#zips[@]} == 1)) && [[ -f ${zips[0]} ]] || fail "package.py made no one zip: $(ls "$work/zip")"
+    mkdir -p "$folder"
+    /usr/bin/python3 -m zipfile -e "${zips[0]}" "$folder" || fail "cannot unpack ${zips[0]}"
+    shipped=$folder/randexit
+    cmp -s "$shipped/randexit.exe" "$exe" || fail "the zip's randexit.exe is not $exe"
+    for example in take-number.bat loop.bat pick.bat; do
+        tr -d '\r' <"$shipped/$example" | cmp -s - "$here/../../examples/$example" ||
+            fail "the zip's $example is not examples/$example: rebuild $build"
+    done
+}
+
+# The example batch files, each with its arguments, as the tests run them:
+# pick.bat picks from 1 to 6. Each prints what "printed_numbers" reads.
+examples=("take-number.bat" "loop.bat" "pick.bat 6")
+
+# Leaves in "numbers" the numbers that EXAMPLE printed in "out", and fails the
+# row ROW unless the output has the example's form: one "Your number is N",
+# ten lines of a number, or one number from 1 to 6.
+printed_numbers() {
+    local example=$1 row=$2
+    numbers=()
+    case $example in
+    take-number.bat)
+        [[ $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && numbers=("${BASH_REMATCH[1]}")
+        ((${#numbers[@]} == 1)) || flag "$row: printed: $out"
+        ;;
+    loop.bat)
+        mapfile -t numbers <<<"$out"
+        ((${#numbers[@]} == 10)) || flag "$row: printed ${#numbers[@]} lines: $out"
+        ;;
+    pick.bat*)
+        [[ $out =~ ^[1-6]$ ]] && numbers=("$out")
+        ((${#numbers[@]} == 1)) || flag "$row: printed: $out"
+        return
+        ;;
+    esac
+    for n in "${numbers[@]}"; do
+        well_formed "$n" || flag "$row: printed '$n', not a draw"
+    done
+}
+
+# Prints the cmd.exe snippet that a document gives: the README's first bat
+# block (SOURCE readme) or the manual page's literal block that runs
+# randexit.exe (SOURCE manual); fails when there is none.
+cmd_snippet() {
+    local source=$1 text
+    case $source in
+    readme)
+        text=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$here/../../README.md") ;;
+    manual)
+        text=$(awk '/^\.Bd -literal/ { inside = 1; block = ""; next }
+                    inside && /^\.Ed$/ { inside = 0; if (block ~ /randexit\.exe/) { printf "%s", block; exit } next }
+                    inside { block = block $0 "\n" }' "$here/../../docs/randexit.1") ;;
+    esac
+    [[ -n $text ]] || fail "no cmd.exe snippet in the $source"
+    printf '%s\n' "$text"
+}
+
+# Runs a batch file as batch does, with the environment's variables
+# NAME=VALUE added by env, in the order given: bash would pass two names that
+# differ in case in an order of its own.
+#   batch_with NAME=VALUE... -- BATCH-FILE [ARGUMENT...]
+batch_with() {
+    local assignments=()
+    while [[ $1 != -- ]]; do
+        assignments+=("$1")
+        shift
+    done
+    shift
+    [[ $1 != *' '* ]] || fail "batch: a batch file whose path holds a space loses its status: $1"
+    env "${assignments[@]}" "$wine_run" "$prefix" cmd /c "$@" >"$work/batch.out" 2>"$work/batch.err"
+    batch_status=$?
+    out=$(tr -d '\r' <"$work/batch.out")
+}
+
+# Makes FOLDER a current folder that holds a planted randexit.exe, a copy of
+# PLANT, a program that prints something (Wine's hostname.exe prints the
+# machine's name); leaves what it prints in "plant_says". A bare
+# "randexit.exe" run from FOLDER shows that the plant runs there.
+#   plant_exe FOLDER PLANT
+plant_exe() {
+    local folder=$1 plant=$2
+    mkdir -p "$folder"
+    cp "$plant" "$folder/randexit.exe" || fail "no $plant"
+    printf '@echo off\r\nrandexit.exe\r\n' >"$folder/bare.bat"
+    cd "$folder" || fail "no folder $folder"
+    batch bare.bat
+    plant_says=$out
+    cd - >/dev/null || fail "cannot go back from $folder"
+    [[ -n $plant_says ]] || fail "the plant, run by a bare randexit.exe, printed nothing: the plant proves nothing"
+    rm "$folder/bare.bat"
+}
+
 : >"$work/stdout.txt"
 : >"$work/stderr.txt"
 exe_w=$(windows_path "$exe")
@@ -73,36 +180,69 @@ provider-disabled)
     well_formed "$status" || fail "with the provider: status $status"
     ;;
 readme-examples)
-    # The README's batch files, run from a folder that holds randexit.exe.
-    cp "$exe" "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$work/"
-    cd "$work" || fail "no work folder"
-    batch take-number.bat
-    ((batch_status == 0)) || fail "take-number.bat exited $batch_status"
-    [[ $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && well_formed "${BASH_REMATCH[1]}" || fail "take-number.bat: $out"
-    WINEDLLOVERRIDES=rsaenh=d batch take-number.bat
-    ((batch_status == 1)) || fail "take-number.bat without a provider exited $batch_status"
-    [[ -z $out ]] || fail "take-number.bat without a provider printed: $out"
-    grep -q '^randexit: no random number' "$work/batch.err" || fail "no message: $(cat "$work/batch.err")"
-    batch loop.bat
-    ((batch_status == 0)) || fail "loop.bat exited $batch_status"
-    mapfile -t lines <<<"$out"
-    ((${#lines[@]} == 10)) || fail "loop.bat printed ${#lines[@]} lines: $out"
-    for n in "${lines[@]}"; do
-        well_formed "$n" || fail "loop.bat printed '$n'"
+    # The README's batch files as the zip unpacks them, run from their
+    # folder: each prints draws with the generator sound, and with it failing
+    # exits 1, prints no number and says why. pick.bat also refuses an N that
+    # is missing or not a whole number from 2 to 156. (Not "!N!": Wine's cmd
+    # expands delayed variables again in what they expand to, and loops on
+    # one that names itself, where Windows' cmd expands once.)
+    unpack_zip "$work/unpacked"
+    cd "$shipped" || fail "no folder $shipped"
+    for example in "${examples[@]}"; do
+        # shellcheck disable=SC2086 # example is the file and its arguments
+        batch $example
+        ((batch_status == 0)) || flag "$example exited $batch_status: $(cat "$work/batch.err")"
+        printed_numbers "$example" "$example"
+        # shellcheck disable=SC2086
+        WINEDLLOVERRIDES=rsaenh=d batch $example
+        ((batch_status == 1)) || flag "$example without a provider exited $batch_status"
+        [[ -z $out ]] || flag "$example without a provider printed: $out"
+        tr -d '\r' <"$work/batch.err" | grep -qxF 'randexit: no random number, the system generator failed' ||
+            flag "$example without a provider said: $(cat "$work/batch.err")"
     done
+    batch pick.bat 156
+    [[ $batch_status == 0 && $out =~ ^[0-9]+$ ]] && ((out >= 1 && out <= 156)) ||
+        flag "pick.bat 156: status $batch_status, printed $out"
+    missing='randexit: no number picked, pick.bat needs N, a whole number from 2 to 156'
+    wrong='randexit: no number picked, N must be a whole number from 2 to 156'
+    #   N        said
+    while read -r n said; do
+        case $n in
+        none) batch pick.bat ;;
+        empty) batch pick.bat "" ;;
+        *) batch pick.bat "$n" ;;
+        esac
+        ((batch_status == 1)) || flag "pick.bat $n exited $batch_status: $out"
+        [[ -z $out ]] || flag "pick.bat $n printed: $out"
+        tr -d '\r' <"$work/batch.err" | grep -qxF "${!said}" || flag "pick.bat $n said: $(cat "$work/batch.err")"
+    done <<'TABLE'
+none     missing
+empty    missing
+0        wrong
+1        wrong
+157      wrong
+1000     wrong
+010      wrong
+06       wrong
+-6       wrong
+6x       wrong
+abc      wrong
+!PATH!   wrong
+%N%      wrong
+(        wrong
+TABLE
     ;;
-readme-cmd-snippet)
-    # The README's cmd.exe snippet, its first bat block, as the body of a
-    # batch file beside randexit.exe: with the generator sound, failing, and
-    # the exe truncated, each with and without a variable named ERRORLEVEL in
-    # the environment. It says what failed and exits 1, or echoes the draw.
-    # (The status column of a draw is unused: the draw decides it.)
-    readme=$here/../../README.md
-    snippet=$(awk '/^```bat$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme")
-    [[ -n $snippet ]] || fail "no bat block in $readme"
-    #   exe        generator  ERRORLEVEL  status  output
+readme-cmd-snippet | manual-cmd-snippet)
+    # The cmd.exe snippet of the README (its first bat block) or of the manual
+    # page, as the body of a batch file beside randexit.exe: with the
+    # generator sound, failing, and the exe truncated, each with no variable
+    # named ERRORLEVEL in the environment, with one, and with two that differ
+    # in case, in either order. It says what failed and exits 1, or echoes
+    # the draw. (The status column of a draw is unused: the draw decides it.)
+    snippet=$(cmd_snippet "${case_name%-cmd-snippet}")
+    #   exe        generator  variables planted  status  output
     while read -r how generator planted want_status want; do
-        dir=$work/snippet-$how-$generator-$planted
+        dir=$work/snippet-$how-$generator-${planted//[=,]/-}
         mkdir -p "$dir"
         { echo '@echo off'; printf '%s\n' "$snippet"; } | sed 's/$/\r/' >"$dir/snippet.bat"
         case $how in
@@ -112,37 +252,45 @@ readme-cmd-snippet)
         overrides=
         [[ $generator == failing ]] && overrides=rsaenh=d
         cd "$dir" || fail "no folder $dir"
-        if [[ $planted == none ]]; then
-            WINEDLLOVERRIDES=$overrides batch snippet.bat
-        else
-            ERRORLEVEL=$planted WINEDLLOVERRIDES=$overrides batch snippet.bat
-        fi
-        row="$how exe, generator $generator, ERRORLEVEL $planted"
+        # The variables planted: NAME=VALUE, comma-separated, in order.
+        assignments=()
+        [[ $planted != none ]] && IFS=, read -r -a assignments <<<"$planted"
+        batch_with "${assignments[@]}" WINEDLLOVERRIDES="$overrides" -- snippet.bat
+        row="$how exe, generator $generator, planted $planted"
         if [[ $want == number ]]; then
-            # The snippet ends with the draw as its status, which Linux sees
-            # as its low byte, or 1 where that byte is 0.
-            well_formed "$out" && [[ $out != "$planted" ]] || flag "$row: printed '$out', want a draw"
+            well_formed "$out" && [[ $out != 42 && $out != 43 ]] || flag "$row: printed '$out', want a draw"
+            # The README's snippet ends with the draw as its status, which
+            # Linux sees as its low byte, or 1 where that byte is 0. The
+            # manual page's copies the draw with set, whose status differs
+            # between cmd.exe's (a .bat file's set leaves it) and Wine's (0).
             want_status=$((out % 256)) && ((want_status == 0)) && want_status=1
+            [[ $case_name == manual-cmd-snippet ]] && want_status=$batch_status
         else
             # "echo TEXT & exit" echoes the space before the &.
             [[ $out == "${want//_/ } " ]] || flag "$row: printed '$out', want '${want//_/ }'"
         fi
         ((batch_status == want_status)) || flag "$row: exited $batch_status, want $want_status: $out"
     done <<'TABLE'
-sound      sound    none  0  number
-sound      sound    42    0  number
-sound      failing  none  1  the_random_generator_failed
-sound      failing  42    1  the_random_generator_failed
-truncated  sound    none  1  randexit.exe_could_not_be_started
-truncated  sound    42    1  randexit.exe_could_not_be_started
+sound      sound    none                         0  number
+sound      sound    ERRORLEVEL=42                0  number
+sound      sound    ERRORLEVEL=42,errorlevel=43  0  number
+sound      sound    errorlevel=43,ERRORLEVEL=42  0  number
+sound      failing  none                         1  the_random_generator_failed
+sound      failing  ERRORLEVEL=42                1  the_random_generator_failed
+sound      failing  ERRORLEVEL=42,errorlevel=43  1  the_random_generator_failed
+sound      failing  errorlevel=43,ERRORLEVEL=42  1  the_random_generator_failed
+truncated  sound    none                         1  randexit.exe_could_not_be_started
+truncated  sound    ERRORLEVEL=42                1  randexit.exe_could_not_be_started
+truncated  sound    ERRORLEVEL=42,errorlevel=43  1  randexit.exe_could_not_be_started
+truncated  sound    errorlevel=43,ERRORLEVEL=42  1  randexit.exe_could_not_be_started
 TABLE
     ;;
 examples-start-failures)
-    # examples-start-failures HOLDER: each README batch file, beside a
-    # randexit.exe that is missing, truncated, or held open with share mode 0
-    # by HOLDER, prints no number, says why, and exits 1. Wine's cmd reports
-    # the last two, like a missing file, as 9009, which a bare "randexit.exe"
-    # took for a number.
+    # examples-start-failures HOLDER: each README batch file, as the zip
+    # unpacks it, beside a randexit.exe that is missing, truncated, or held
+    # open with share mode 0 by HOLDER, prints no number, says why, and exits
+    # 1. Wine's cmd reports the last two, like a missing file, as 9009, which
+    # a bare "randexit.exe" took for a number.
     holder=$1
     declare -A said=(
         [missing]='randexit: no random number, randexit.exe is not beside this batch file'
@@ -150,14 +298,13 @@ examples-start-failures)
         [locked]='randexit: no random number, randexit.exe could not be started'
     )
     for how in missing truncated locked; do
-        dir=$work/$how
-        mkdir -p "$dir"
-        cp "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$dir/"
+        unpack_zip "$work/$how"
+        dir=$shipped
         cd "$dir" || fail "no folder $dir"
         case $how in
+        missing) rm randexit.exe ;;
         truncated) head -c 100 "$exe" >randexit.exe ;;
         locked)
-            cp "$exe" randexit.exe
             "$wine_run" "$prefix" "$holder" "$(windows_path randexit.exe)" "$(windows_path .)\\release" 120 \
                 >"$work/hold.out" 2>"$work/hold.err" &
             holding=$!
@@ -171,12 +318,13 @@ examples-start-failures)
                 fail "the holder did not lock randexit.exe: $(cat "$work/hold.out" "$work/hold.err")"
             ;;
         esac
-        for script in take-number.bat loop.bat; do
-            batch "$script"
-            ((batch_status == 1)) || fail "$script with randexit.exe $how exited $batch_status: $out"
-            [[ -z $out ]] || fail "$script with randexit.exe $how printed: $out"
+        for example in "${examples[@]}"; do
+            # shellcheck disable=SC2086 # example is the file and its arguments
+            batch $example
+            ((batch_status == 1)) || flag "$example with randexit.exe $how exited $batch_status: $out"
+            [[ -z $out ]] || flag "$example with randexit.exe $how printed: $out"
             tr -d '\r' <"$work/batch.err" | grep -qxF "${said[$how]}" ||
-                fail "$script with randexit.exe $how said: $(cat "$work/batch.err")"
+                flag "$example with randexit.exe $how said: $(cat "$work/batch.err")"
         done
         if [[ $how == locked ]]; then
             touch release
@@ -189,63 +337,167 @@ examples-start-failures)
     done
     ;;
 examples-planted-errorlevel)
-    # Each README batch file with a variable named ERRORLEVEL in place, which
-    # cmd expands instead of the exit status, and setlocal keeps: from the
-    # environment (42), and set by a calling script (7, errorlevel_caller.bat).
-    # With the generator failing or the exe truncated, the example must still
-    # exit 1 and print no number; with both sound, it prints draws, never the
-    # planted value (odds of 2^-32 a draw). A missing exe shows nothing: the
-    # examples look for it before they run it.
+    # examples-planted-errorlevel EXAMPLE [ARGUMENT]: the README's batch file
+    # EXAMPLE, as the zip unpacks it, with variables named ERRORLEVEL in
+    # place, which cmd expands instead of the exit status, and setlocal
+    # keeps: one from the environment (42); one set by a calling script (7,
+    # errorlevel_caller.bat); and two from the environment that differ in
+    # case, ERRORLEVEL=42 and errorlevel=43, passed in either order, of which
+    # one set "ERRORLEVEL=" clears one. With the generator failing or the exe
+    # truncated, the example must still exit 1, print no number and say why;
+    # with both sound, it prints draws, never a planted value (odds of 2^-32 a
+    # draw). A missing exe shows nothing: the examples look for it before
+    # they run it.
+    example=("$@")
     declare -A said=(
         [generator-fails]='randexit: no random number, the system generator failed'
         [truncated]='randexit: no random number, randexit.exe could not be started'
     )
-    declare -A planted=([environment]=42 [caller]=7)
-    # Runs SCRIPT in the current folder with ERRORLEVEL planted the way PLANT
-    # names. The environment's row sees the script's own status; the caller's
-    # row sees the status of the caller's call of it, which Wine's cmd turns
-    # into 1 for any non-zero one.
+    #        how the variables are planted   the values planted
+    declare -A plants=(
+        [environment]='ERRORLEVEL=42'
+        [caller]='ERRORLEVEL=7'
+        [upper-case-first]='ERRORLEVEL=42 errorlevel=43'
+        [lower-case-first]='errorlevel=43 ERRORLEVEL=42'
+    )
+    # Runs the example in the current folder with ERRORLEVEL planted the way
+    # PLANT names and OVERRIDES as WINEDLLOVERRIDES. A row of the environment
+    # sees the example's own status; the caller's row sees the status of the
+    # caller's call of it, which Wine's cmd turns into 1 for any non-zero one.
     run_planted() {
-        local plant=$1 script=$2
-        if [[ $plant == environment ]]; then
-            ERRORLEVEL=${planted[environment]} batch "$script"
+        local plant=$1 overrides=$2 assignments
+        if [[ $plant == caller ]]; then
+            WINEDLLOVERRIDES=$overrides batch errorlevel_caller.bat "${example[@]}"
         else
-            batch errorlevel_caller.bat "$script"
+            read -r -a assignments <<<"${plants[$plant]}"
+            batch_with "${assignments[@]}" WINEDLLOVERRIDES="$overrides" -- "${example[@]}"
         fi
     }
     for fault in generator-fails truncated sound; do
-        dir=$work/$fault
-        mkdir -p "$dir"
-        cp "$here/../../examples/take-number.bat" "$here/../../examples/loop.bat" "$here/errorlevel_caller.bat" "$dir/"
-        if [[ $fault == truncated ]]; then head -c 100 "$exe" >"$dir/randexit.exe"; else cp "$exe" "$dir/"; fi
-        cd "$dir" || fail "no folder $dir"
+        unpack_zip "$work/$fault"
+        cp "$here/errorlevel_caller.bat" "$shipped/"
+        [[ $fault == truncated ]] && head -c 100 "$exe" >"$shipped/randexit.exe"
+        cd "$shipped" || fail "no folder $shipped"
         overrides=
         [[ $fault == generator-fails ]] && overrides=rsaenh=d
-        for script in take-number.bat loop.bat; do
-            for plant in environment caller; do
-                row="$script, $fault, ERRORLEVEL=${planted[$plant]} set by the $plant"
-                WINEDLLOVERRIDES=$overrides run_planted "$plant" "$script"
-                if [[ $fault != sound ]]; then
-                    ((batch_status == 1)) || flag "$row: exited $batch_status, want 1: $out"
-                    [[ -z $out ]] || flag "$row: printed: $out"
-                    tr -d '\r' <"$work/batch.err" | grep -qxF "${said[$fault]}" ||
-                        flag "$row: said: $(cat "$work/batch.err")"
-                    continue
-                fi
-                ((batch_status == 0)) || flag "$row: exited $batch_status: $(cat "$work/batch.err")"
-                if [[ $script == take-number.bat ]]; then
-                    numbers=()
-                    [[ $out =~ ^Your\ number\ is\ ([0-9]+)$ ]] && numbers=("${BASH_REMATCH[1]}")
-                    ((${#numbers[@]} == 1)) || flag "$row: printed: $out"
-                else
-                    mapfile -t numbers <<<"$out"
-                    ((${#numbers[@]} == 10)) || flag "$row: printed ${#numbers[@]} lines: $out"
-                fi
-                for n in "${numbers[@]}"; do
-                    well_formed "$n" && ((n != ${planted[$plant]})) || flag "$row: printed '$n', not a draw"
+        for plant in environment caller upper-case-first lower-case-first; do
+            row="${example[*]}, $fault, ${plants[$plant]} set by the $plant"
+            run_planted "$plant" "$overrides"
+            if [[ $fault != sound ]]; then
+                ((batch_status == 1)) || flag "$row: exited $batch_status, want 1: $out"
+                [[ -z $out ]] || flag "$row: printed: $out"
+                tr -d '\r' <"$work/batch.err" | grep -qxF "${said[$fault]}" ||
+                    flag "$row: said: $(cat "$work/batch.err")"
+                continue
+            fi
+            ((batch_status == 0)) || flag "$row: exited $batch_status: $(cat "$work/batch.err")"
+            printed_numbers "${example[*]}" "$row"
+            for n in "${numbers[@]}"; do
+                for planted in 7 42 43; do
+                    [[ $n != "$planted" ]] || flag "$row: printed the planted $n"
                 done
             done
         done
+    done
+    ;;
+examples-planted-exe)
+    # examples-planted-exe PLANT: each README batch file, as the zip unpacks
+    # it, and the README's cmd snippet, run by its full path from another
+    # current folder that holds PLANT renamed randexit.exe, which cmd would
+    # run for a bare "randexit.exe": each runs the real exe and prints a
+    # draw, and nothing of the plant's.
+    plant=$1
+    unpack_zip "$work/unpacked"
+    for source in readme manual; do
+        { echo '@echo off'; cmd_snippet "$source"; } | sed 's/$/\r/' >"$shipped/$source-snippet.bat"
+    done
+    plant_exe "$work/elsewhere" "$plant"
+    cd "$work/elsewhere" || fail "no folder $work/elsewhere"
+    for example in "${examples[@]}" readme-snippet.bat manual-snippet.bat; do
+        read -r -a words <<<"$example"
+        batch "$(windows_path "$shipped/${words[0]}")" "${words[@]:1}"
+        row="$example run from a folder with a planted randexit.exe"
+        ! grep -qxF "$plant_says" <<<"$out" || flag "$row: the plant ran: $out"
+        if [[ $example == *-snippet.bat ]]; then
+            # The README's snippet ends with the draw as its status, which
+            # Linux sees as its low byte, or 1 where that byte is 0; the
+            # manual page's status is set's (see manual-cmd-snippet).
+            well_formed "$out" || flag "$row: printed '$out', want a draw"
+            want_status=$((out % 256)) && ((want_status == 0)) && want_status=1
+            [[ $example == manual-snippet.bat ]] && want_status=$batch_status
+            ((batch_status == want_status)) || flag "$row: exited $batch_status, want $want_status"
+        else
+            ((batch_status == 0)) || flag "$row: exited $batch_status: $(cat "$work/batch.err")"
+            printed_numbers "$example" "$row"
+        fi
+    done
+    ;;
+pick-uniform)
+    # pick-uniform STAND-IN N...: pick.bat, as the zip unpacks it, over
+    # STAND-IN in place of randexit.exe, which ends with the numbers listed
+    # beside it, one a run. For the first N the list is every number that
+    # the composition gives for bytes 1 and 2 fixed, byte 0 below 10 (7) and
+    # from 10 up (123), and byte 3 from 0 to 255: the rejected ones spread
+    # among the accepted, each of which ends a call. For each other N it is
+    # those with byte 0 from 10 up. pick.bat must print, call by call,
+    # exactly V modulo N, plus 1, for the accepted draws, so that each of 1 to
+    # N comes the same number of times, and draw every listed number once, in
+    # order: eight-digit numbers and V at or above 156 - 156 % N drawn again.
+    stand_in=$1
+    shift
+    unpack_zip "$work/unpacked"
+    cp "$stand_in" "$shipped/randexit.exe"
+    cp "$here/pick_calls.bat" "$shipped/"
+    cd "$shipped" || fail "no folder $shipped"
+    byte0s="7 123"
+    for n in "$@"; do
+        rm -f runs.txt
+        # Writes numbers.txt and expected.txt, the picks, and prints their count.
+        calls=$(/usr/bin/python3 - "$n" "$byte0s" <<'PY'
+import sys
+n, byte0s = int(sys.argv[1]), [int(b) for b in sys.argv[2].split()]
+
+def compose(block):
+    """The number, as the tool composes it: each byte's %02d text written two
+    characters after the last one's start."""
+    text = ""
+    for i, byte in enumerate(block):
+        text = text[:2 * i] + f"{byte:02d}"
+    return int(text)
+
+# The README's example of an eight-digit number that two blocks give.
+assert compose((1, 23, 45, 167)) == compose((12, 34, 51, 67)) == 12345167
+limit = 156 - 156 % n
+accepted, rejected = [], []
+for byte3 in range(256):
+    for byte0 in byte0s:
+        number = compose((byte0, 45, 250, byte3))
+        v = number % 1000 - 100
+        (accepted if number >= 100000000 and v < limit else rejected).append(number)
+assert len(accepted) == limit
+sequence, picks = [], []
+for i, number in enumerate(accepted):
+    sequence += rejected[i * len(rejected) // limit:(i + 1) * len(rejected) // limit]
+    sequence.append(number)
+    picks.append((number % 1000 - 100) % n + 1)
+assert sorted(sequence) == sorted(accepted + rejected)
+with open("numbers.txt", "w") as f:
+    f.write("".join(f"{number}\n" for number in sequence))
+with open("expected.txt", "w") as f:
+    f.write("".join(f"{pick}\n" for pick in picks))
+print(limit)
+PY
+        ) || fail "cannot write the numbers for N=$n"
+        batch pick_calls.bat "$calls" "$n"
+        [[ ! -s $work/batch.err ]] || flag "N=$n: said: $(cat "$work/batch.err")"
+        # What the stand-in ran: every number once, in order, and no more.
+        cmp -s runs.txt numbers.txt ||
+            flag "N=$n: the stand-in ran $(wc -l <runs.txt 2>/dev/null) of $(wc -l <numbers.txt) numbers, or others"
+        diff <(printf '%s\n' "$out") expected.txt >"$work/picks.diff" || flag "N=$n: picks differ: $(head -20 "$work/picks.diff")"
+        counts=$(printf '%s\n' "$out" | sort -n | uniq -c | awk '{ print $2 "x" $1 }' | tr '\n' ' ')
+        want=$(for ((k = 1; k <= n; ++k)); do printf '%sx%s ' "$k" $((calls / n)); done)
+        [[ $counts == "$want" ]] || flag "N=$n: not uniform: $counts"
+        byte0s=123
     done
     ;;
 abnormal-end)

@@ -68,7 +68,9 @@ unpack_zip() {
     shipped=$folder/randexit
     cmp -s "$shipped/randexit.exe" "$exe" || fail "the zip's randexit.exe is not $exe"
     for example in take-number.bat loop.bat pick.bat; do
-        tr -d '\r' <"$shipped/$example" | cmp -s - "$here/../../examples/$example" ||
+        # A checkout writes the batch files with CRLF ends (.gitattributes), an
+        # edited copy may hold LF: the text is compared, not the line ends.
+        tr -d '\r' <"$shipped/$example" | cmp -s - <(tr -d '\r' <"$here/../../examples/$example") ||
             fail "the zip's $example is not examples/$example: rebuild $build"
     done
 }

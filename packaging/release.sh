@@ -47,7 +47,9 @@ fact() { "$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.
 
 name=$(fact "${deb_trees[0]}" name)
 version=$(fact "${deb_trees[0]}" version)
-epoch=$("$python" "$here/source_date_epoch.py" "$source_dir")
+# The release's time: an exported SOURCE_DATE_EPOCH, else docs/changelog's newest entry's.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/docs/changelog" -STimestamp)}
+[[ $epoch =~ ^[0-9]+$ ]] || { echo "release: no time of a release in $source_dir/docs/changelog (dpkg-parsechangelog, of dpkg-dev)" >&2; exit 1; }
 
 rm -rf "$release"
 mkdir -p "$release"

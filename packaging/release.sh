@@ -100,8 +100,9 @@ for file in "$release"/*.deb "$release"/*.zip; do
     [[ -f $file ]] || continue
     (cd "$scratch" && dpkg-distaddfile -f"$scratch/files" "$(basename "$file")" utils optional)
 done
-(cd "$scratch" && LC_ALL=C.UTF-8 dpkg-genbuildinfo --build=binary -cdebian/control -l"$source_dir/docs/changelog" \
-    -f"$scratch/files" -u"$release" -O"$release/$buildinfo") >"$scratch/log" 2>&1 ||
+changelog=$(cd "$source_dir/docs" && pwd)/changelog release_path=$(cd "$release" && pwd)
+(cd "$scratch" && LC_ALL=C.UTF-8 dpkg-genbuildinfo --build=binary -cdebian/control -l"$changelog" \
+    -f"$scratch/files" -u"$release_path" -O"$release_path/$buildinfo") >"$scratch/log" 2>&1 ||
     { cat "$scratch/log" >&2; echo "release: dpkg-genbuildinfo (of dpkg-dev) could not write $buildinfo" >&2; exit 1; }
 "$python" "$here/sbom.py" "$release/randexit.cdx.json" "$epoch" --buildinfo "$buildinfo" "${sbom_args[@]}"
 chmod 0644 "$release"/*

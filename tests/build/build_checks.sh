@@ -142,12 +142,6 @@ def without_tarball(path):
     bom = json.load(open(path))
     bom.pop("serialNumber")
     bom["components"] = [c for c in bom["components"] if not c["name"].endswith(".tar.gz")]
-    for tool in bom["metadata"]["tools"]["components"]:
-        for p in tool["properties"]:
-            if p["name"] == "randexit:built":
-                p["value"] = "; ".join(r for r in p["value"].split("; ") if "source tarball" not in r)
-    bom["metadata"]["tools"]["components"] = [t for t in bom["metadata"]["tools"]["components"]
-                                              if next(p["value"] for p in t["properties"] if p["name"] == "randexit:built")]
     return bom
 sys.exit(0 if without_tarball(sys.argv[1]) == without_tarball(sys.argv[2]) else 1)
 PY

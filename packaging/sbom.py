@@ -107,7 +107,7 @@ def bom_tools(version, vendor, distro, signed):
     tools = [{"type": "application", "name": "sbom.py", "version": version,
               "description": "randexit's packaging/sbom.py, which wrote this bill",
               "properties": [{"name": "randexit:used-for", "value": "writes the bill"}]},
-             debian_tool(vendor, distro, sys.executable, f"runs sbom.py (Python {platform.python_version()})"),
+             debian_tool(vendor, distro, os.path.realpath(sys.executable), f"runs sbom.py (Python {platform.python_version()})"),
              debian_tool(vendor, distro, shutil.which("dpkg-query"), "reports the version of each Debian package the bill names")]
     if signed:
         tools.append(debian_tool(vendor, distro, shutil.which("osslsigncode"),

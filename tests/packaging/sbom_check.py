@@ -164,11 +164,12 @@ def tool_problems(bom, signed):
 
 def buildinfo_problems(bom, release):
     """What is wrong with the bill's reference to the release's .buildinfo:
-    the project names the one in release by file name, as build-meta, and no
+    the project names the one in release (release.sh writes one; a release
+    put together by hand may have none) by file name, as build-meta, and no
     hash in the bill is the .buildinfo's (a rebuild would change it)."""
     present = sorted(n for n in os.listdir(release) if n.endswith(".buildinfo"))
     named = [r.get("url") for r in bom["metadata"]["component"].get("externalReferences", []) if r.get("type") == "build-meta"]
-    problems = [] if named == present and len(present) == 1 else \
+    problems = [] if named == present else \
         [f"the project's build-meta references are {named}, the release's .buildinfo files {present}"]
     text = json.dumps(bom)
     for name in present:

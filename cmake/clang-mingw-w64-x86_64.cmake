@@ -8,7 +8,10 @@ set(RANDEXIT_MINGW_TRIPLET x86_64-w64-mingw32)
 # llvm-dlltool's name for the processor.
 set(RANDEXIT_DLLTOOL_MACHINE i386:x86-64)
 
-set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 llvm-19 g++-mingw-w64-x86-64-posix")
+# The Debian packages of this build, as the project's one list of them names them.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../packaging/build-packages.txt" RANDEXIT_WINDOWS_PACKAGES REGEX "^[^ #]+ +windows ")
+list(TRANSFORM RANDEXIT_WINDOWS_PACKAGES REPLACE " .*" "")
+list(JOIN RANDEXIT_WINDOWS_PACKAGES " " RANDEXIT_WINDOWS_PACKAGES)
 set(missing "")
 # The MinGW-w64 headers, runtime and libstdc++ come from the GCC cross toolchain.
 if(NOT EXISTS "/usr/lib/gcc/${RANDEXIT_MINGW_TRIPLET}" OR NOT EXISTS "/usr/${RANDEXIT_MINGW_TRIPLET}/include/windows.h")

@@ -29,7 +29,7 @@ version where there is one, and takes its hash from the SHA256SUMS beside it.
 RELEASE-URL and the home page must be addresses a user can reach: one under a
 name reserved for tests and documentation, or an IP address, is refused
 (placeholder.py). Every file and folder written carries the release's time
-(source_date_epoch.py) and mode 0644 or 0755, whatever the umask.
+(package.release_time) and mode 0644 or 0755, whatever the umask.
 """
 
 import hashlib
@@ -42,9 +42,8 @@ import urllib.parse
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package import zip_folder, zip_stem  # noqa: E402
+from package import release_time, zip_folder, zip_stem  # noqa: E402
 from placeholder import placeholder_problem  # noqa: E402
-from source_date_epoch import source_date_epoch  # noqa: E402
 
 try:
     import yaml
@@ -247,7 +246,7 @@ def main(release, project_file, url, homepage=None):
         handle.write("\n")
     # Published files are readable by all, whatever the umask they were written
     # under, and carry the release's time, as its other files do.
-    epoch = source_date_epoch(project["source_dir"])
+    epoch = release_time(project["source_dir"])
     for path in written:
         os.chmod(path, 0o644)
         os.utime(path, (epoch, epoch))

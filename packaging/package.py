@@ -10,7 +10,7 @@ A tree that must not be packaged (its tool links glibc) makes nothing and
 says why.
 
 Same sources, same bytes: every file and folder carries the release's time
-(source_date_epoch.py) and a fixed mode, whatever the umask, time zone and
+(release_time) and a fixed mode, whatever the umask, time zone and
 file system of the build.
 """
 
@@ -27,11 +27,27 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import linkage  # noqa: E402
-from source_date_epoch import source_date_epoch  # noqa: E402
 
 
 def fail(message):
     sys.exit(f"randexit: {message}")
+
+
+def release_time(source_dir):
+    """The release's time for the sources in source_dir, in seconds since the
+    epoch: an exported non-empty SOURCE_DATE_EPOCH, as the reproducible-builds
+    convention asks, else the time of docs/changelog's newest entry, which a
+    clone and an unpacked source tarball hold alike, as dpkg-parsechangelog reads it."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    changelog = os.path.join(source_dir, "docs", "changelog")
+    try:
+        run = subprocess.run(["dpkg-parsechangelog", "-l", changelog, "-STimestamp"], capture_output=True, text=True)
+    except OSError as error:
+        fail(f"dpkg-parsechangelog (Debian package dpkg-dev) cannot run: {error}")
+    if run.returncode != 0 or not run.stdout.strip().isdigit():
+        fail(f"no time of a release in {changelog}: {run.stderr.strip()}")
+    return int(run.stdout)
 
 
 # The Windows zip's name for each processor, as project.json's architecture
@@ -169,7 +185,7 @@ def main(build, out, signed_exe=None):
         fail(f"no package is made: {project['refusal']}")
     if signed_exe is not None and project["package"] != "zip":
         fail(f"a signed exe goes into the Windows zip, and {build} makes a {project['package']}")
-    epoch = source_date_epoch(project["source_dir"])
+    epoch = release_time(project["source_dir"])
     os.makedirs(out, exist_ok=True)
     if project["package"] == "deb":
         made = make_deb(project, build, out, epoch)

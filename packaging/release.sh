@@ -10,9 +10,9 @@
 # of materials randexit.cdx.json, with --release-url the winget and Scoop
 # manifests for the zips hosted at URL (manifests.py: manifests/ and
 # latest-version.txt), and SHA256SUMS over all of them (release_sums.sh), so
-# that the signature over it covers the manifests too. Every file is a
-# function of the sources, mode 0644 whatever the umask, and the folder
-# 0755: no clock is read.
+# that the signature over it covers the manifests too. Every file but the
+# .buildinfo is a function of the sources; every file is mode 0644 whatever
+# the umask, and the folder 0755.
 set -euo pipefail
 
 source_dir=$1 release=$2
@@ -47,7 +47,9 @@ fact() { "$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.
 
 name=$(fact "${deb_trees[0]}" name)
 version=$(fact "${deb_trees[0]}" version)
-epoch=$("$python" "$here/source_date_epoch.py" "$source_dir")
+# The release's time: an exported SOURCE_DATE_EPOCH, else docs/changelog's newest entry's.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/docs/changelog" -STimestamp)}
+[[ $epoch =~ ^[0-9]+$ ]] || { echo "release: no time of a release in $source_dir/docs/changelog (dpkg-parsechangelog, of dpkg-dev)" >&2; exit 1; }
 
 rm -rf "$release"
 mkdir -p "$release"
@@ -82,7 +84,27 @@ for i in "${!windows_trees[@]}"; do
     cp "$zip" "$release/"
     sbom_args+=("$release/$(basename "$zip")" "$tree/project.json" "$exe")
 done
-"$python" "$here/sbom.py" "$release/randexit.cdx.json" "$epoch" "${sbom_args[@]}"
+# The record of this build: Debian's .buildinfo, by dpkg-genbuildinfo, with
+# the checksums of the .debs and the zips and the installed closure of the
+# Build-Depends that packaging/control's copy takes from build-packages.txt.
+# dpkg-distaddfile wants a debian/control in the folder it runs in; nothing
+# else of a source package is needed. Its Build-Date is the clock's, so it is
+# neither in SHA256SUMS nor hashed in the bill, which names it only.
+buildinfo=${name}_${version}_$(dpkg --print-architecture).buildinfo
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/debian"
+build_depends=$(sed -e 's/#.*//' "$here/build-packages.txt" | awk '$2 == "release" || $2 == "windows" {print $1}' | paste -sd, - | sed 's/,/, /g')
+sed "s/\${randexit:Build-Depends}/$build_depends/" "$here/control" >"$scratch/debian/control"
+for file in "$release"/*.deb "$release"/*.zip; do
+    [[ -f $file ]] || continue
+    (cd "$scratch" && dpkg-distaddfile -f"$scratch/files" "$(basename "$file")" utils optional)
+done
+changelog=$(cd "$source_dir/docs" && pwd)/changelog release_path=$(cd "$release" && pwd)
+(cd "$scratch" && LC_ALL=C.UTF-8 dpkg-genbuildinfo --build=binary -cdebian/control -l"$changelog" \
+    -f"$scratch/files" -u"$release_path" -O"$release_path/$buildinfo") >"$scratch/log" 2>&1 ||
+    { cat "$scratch/log" >&2; echo "release: dpkg-genbuildinfo (of dpkg-dev) could not write $buildinfo" >&2; exit 1; }
+"$python" "$here/sbom.py" "$release/randexit.cdx.json" "$epoch" --buildinfo "$buildinfo" "${sbom_args[@]}"
 chmod 0644 "$release"/*
 touch -d "@$epoch" "$release"/*
 if [[ -n $release_url ]]; then

@@ -1,17 +1,20 @@
 """Writes the release's CycloneDX 1.5 bill of materials: the project, the
 source tarball, each artifact with the program inside it, and every
-component the link of that program pulled in from other projects; and, as
-the tools that made it, every Debian package whose programs or files built
-the release (build_tools.py), each with the version this machine's dpkg
-reports. Same inputs, same bytes: no clock and no random serial number.
+component the link of that program pulled in from other projects; as its
+tools (CycloneDX: the tools that made the BOM), this script, the Debian
+packages of the interpreter that runs it and of the dpkg-query that reports
+the versions, and osslsigncode where it read a signed exe. The build's own
+environment is the release's .buildinfo, which the project's
+externalReferences name (type build-meta). Same inputs, same bytes: no
+clock and no random serial number.
 
-  sbom.py OUTPUT EPOCH [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [ARTIFACT PROJECT-JSON PROGRAM ...]
+  sbom.py OUTPUT EPOCH [--buildinfo NAME] [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [...]
 
 PROJECT-JSON is the project.json of the build tree that made the artifact;
 PROGRAM is the program the artifact holds: the tree's own, or a copy that
 osslsigncode signed, which the bill then records as derived from the tree's
-(pedigree.ancestors, with the unsigned exe's hash), with osslsigncode among
-the tools.
+(pedigree.ancestors, with the unsigned exe's hash, which osslsigncode
+remove-signature gives back).
 """
 
 import datetime
@@ -27,7 +30,6 @@ import urllib.parse
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import build_tools  # noqa: E402
 import linkage  # noqa: E402
 import notices  # noqa: E402
 
@@ -90,15 +92,27 @@ def own_purl(name, version, file_name, arch=None):
         _purl_qualifiers({"arch": arch, "file_name": file_name})
 
 
-def tool_components(trees, source_dir, has_tarball, vendor, distro):
-    """metadata.tools.components: each Debian package that built the release, at its version."""
-    components = []
-    for name, version, arch, roles in build_tools.tools(trees, source_dir, has_tarball):
-        purl = deb_purl(vendor, name, version, arch=arch, distro=distro)
-        components.append({"type": "application", "name": name, "version": version, "purl": purl,
-                           "properties": [{"name": "randexit:debian-package", "value": f"{name} {version} {arch}"},
-                                          {"name": "randexit:built", "value": "; ".join(roles)}]})
-    return components
+def debian_tool(vendor, distro, path, used_for):
+    """metadata.tools' entry for the Debian package that installed path, at its version, with what it did for the bill."""
+    binary, version, arch, _ = installed_package(linkage.owning_package(path))
+    return {"type": "application", "name": binary, "version": version,
+            "purl": deb_purl(vendor, binary, version, arch=arch, distro=distro),
+            "properties": [{"name": "randexit:debian-package", "value": f"{binary} {version} {arch}"},
+                           {"name": "randexit:used-for", "value": used_for}]}
+
+
+def bom_tools(version, vendor, distro, signed):
+    """metadata.tools.components: what made this bill, by name; osslsigncode
+    only when signed names exes it took a signature off."""
+    tools = [{"type": "application", "name": "sbom.py", "version": version,
+              "description": "randexit's packaging/sbom.py, which wrote this bill",
+              "properties": [{"name": "randexit:used-for", "value": "writes the bill"}]},
+             debian_tool(vendor, distro, os.path.realpath(sys.executable), f"runs sbom.py (Python {platform.python_version()})"),
+             debian_tool(vendor, distro, shutil.which("dpkg-query"), "reports the version of each Debian package the bill names")]
+    if signed:
+        tools.append(debian_tool(vendor, distro, shutil.which("osslsigncode"),
+                                 f"takes the signature off {', '.join(signed)} for the unsigned ancestor's hash (remove-signature)"))
+    return sorted(tools, key=lambda tool: tool["name"])
 
 
 def unsigned_original(program, built):
@@ -126,16 +140,6 @@ def unsigned_original(program, built):
     return original
 
 
-def signing_tool(vendor, distro, roles):
-    """metadata.tools' entry for the osslsigncode that signed the exes, the
-    Debian package that installed the one on PATH, with what it signed."""
-    binary, version, arch, _ = installed_package(linkage.owning_package(shutil.which("osslsigncode")))
-    return {"type": "application", "name": binary, "version": version,
-            "purl": deb_purl(vendor, binary, version, arch=arch, distro=distro),
-            "properties": [{"name": "randexit:debian-package", "value": f"{binary} {version} {arch}"},
-                           {"name": "randexit:built", "value": "; ".join(roles)}]}
-
-
 def licences(component):
     """The licences of the linked code, by SPDX id or expression where SPDX
     has one, else by the copyright file's name for it, and the copyright file
@@ -152,19 +156,27 @@ def licences(component):
 
 
 def main(output, epoch, *triples):
-    tarball = None
+    tarball = buildinfo = None
+    if triples[:1] == ("--buildinfo",):
+        buildinfo, triples = triples[1], triples[2:]
     if triples[:1] == ("--source",):
         tarball, triples = triples[1], triples[2:]
     if not triples or len(triples) % 3 != 0:
-        sys.exit("usage: sbom.py OUTPUT EPOCH [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [...]")
+        sys.exit("usage: sbom.py OUTPUT EPOCH [--buildinfo NAME] [--source TARBALL] ARTIFACT PROJECT-JSON PROGRAM [...]")
     with open(triples[1], encoding="utf-8") as handle:
         facts = json.load(handle)
     version = facts["version"]
     project = {"type": "application", "bom-ref": facts["name"], "name": facts["name"], "version": version,
                "description": facts["description"], "licenses": [{"license": {"id": facts["license"]}}],
                "supplier": {"name": facts["vendor"]}}
+    if buildinfo is not None:
+        # By name only: its Build-Date is the clock's, so its hash would make
+        # the bill differ at every rebuild.
+        project["externalReferences"] = [{"type": "build-meta", "url": buildinfo,
+                                          "comment": "the release's Debian .buildinfo, beside this bill: "
+                                                     "the build's environment, by dpkg-genbuildinfo"}]
     components, dependencies, linked = [], [], {}
-    program_refs, signed_roles = [], []
+    program_refs, signed = [], []
     vendor, distro = distribution()
     vendor = vendor or "debian"
     if tarball is not None:
@@ -173,11 +185,9 @@ def main(output, epoch, *triples):
                            "description": "the source of the release: git archive of the commit it was built from",
                            "hashes": [{"alg": "SHA-256", "content": sha256(tarball)}],
                            "purl": own_purl(facts["name"], version, file_name)})
-    trees = []
     for artifact, project_file, program in zip(triples[0::3], triples[1::3], triples[2::3]):
         with open(project_file, encoding="utf-8") as handle:
             tree = json.load(handle)
-        trees.append(os.path.dirname(os.path.abspath(project_file)))
         record = tree["link_record"]
         name = os.path.basename(program)
         program_ref = f"randexit/{os.path.basename(artifact)}/{name}"
@@ -196,7 +206,7 @@ def main(output, epoch, *triples):
                                "description": f"{name} as built, before it was signed: what a rebuild gives"}],
                 "notes": f"{name} signed with Authenticode by osslsigncode; osslsigncode remove-signature -in {name} "
                          "-out unsigned.exe gives back its ancestor, byte for byte"}
-            signed_roles.append(f"signs {name} ({tree['architecture']})")
+            signed.append(f"{name} ({tree['architecture']})")
         components.append({"type": "file", "bom-ref": f"file/{os.path.basename(artifact)}",
                            "name": os.path.basename(artifact), "version": version,
                            "hashes": [{"alg": "SHA-256", "content": sha256(artifact)}],
@@ -226,9 +236,7 @@ def main(output, epoch, *triples):
         dependencies.append({"ref": program_ref, "dependsOn": sorted(refs)})
     components.extend(linked[ref] for ref in sorted(linked))
     dependencies.insert(0, {"ref": facts["name"], "dependsOn": program_refs})
-    tools = tool_components(trees, facts["source_dir"], tarball is not None, vendor, distro)
-    if signed_roles:
-        tools = sorted(tools + [signing_tool(vendor, distro, signed_roles)], key=lambda tool: tool["name"])
+    tools = bom_tools(version, vendor, distro, signed)
     content = {"version": 1,
                "metadata": {"timestamp": datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
                             .strftime("%Y-%m-%dT%H:%M:%SZ"), "tools": {"components": tools}, "component": project},

@@ -5,6 +5,8 @@
 # SHA256SUMS by the key GPG_KEY (its fingerprint) from gpg's keyring in
 # GNUPGHOME (gpg's default where unset), and randexit-release-key.gpg, that
 # key's public part in binary form: Debian 12's gpgv reads no armored keyring.
+# The release's .buildinfo, which SHA256SUMS leaves out, is clearsigned in
+# place by the same key, as Debian signs its .buildinfo files.
 # Signing is the step that makes a release publishable, so it refuses one
 # that SHA256SUMS does not describe (a file changed, or one it does not list,
 # as manifests written after it would be) and one whose .debs name a
@@ -32,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 # says, and every file the release publishes is named.
 (cd "$release" && sha256sum --quiet --strict -c SHA256SUMS >/dev/null 2>&1) ||
     fail "$release/SHA256SUMS does not match the release's files; make package (or make manifests) writes it again"
-unlisted=$(cd "$release" && find . -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc ! -name randexit-release-key.gpg -printf '%P\n' |
+unlisted=$(cd "$release" && find . -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc ! -name randexit-release-key.gpg ! -name '*.buildinfo' -printf '%P\n' |
     LC_ALL=C sort | LC_ALL=C comm -23 - <(cut -d' ' -f3- SHA256SUMS | LC_ALL=C sort))
 [[ -z $unlisted ]] || fail "SHA256SUMS does not list $(echo $unlisted); make package (or make manifests) writes it again"
 # No placeholder address is published in a package.
@@ -64,8 +66,29 @@ gpgv --status-fd 3 --keyring "$work/randexit-release-key.gpg" "$work/SHA256SUMS.
 signer=$(awk '$2 == "VALIDSIG" {print $NF}' "$work/gpgv.status")
 [[ $signer == "${fingerprint^^}" ]] || fail "the signature's key is ${signer:-none}, not $fingerprint"
 
+# The .buildinfo, clearsigned: it is signed anew from its unsigned text when
+# the release is signed again.
+buildinfos=()
+for buildinfo in "$release"/*.buildinfo; do
+    [[ -f $buildinfo ]] || continue
+    name=$(basename "$buildinfo")
+    if head -1 "$buildinfo" | grep -qx -- '-----BEGIN PGP SIGNED MESSAGE-----'; then
+        gpg --batch --decrypt --output "$work/$name.text" "$buildinfo" >>"$work/gpg.log" 2>&1 ||
+            fail "cannot take the signature off $name: $(cat "$work/gpg.log")"
+    else
+        cp "$buildinfo" "$work/$name.text"
+    fi
+    gpg --batch --yes --local-user "$fingerprint" --output "$work/$name" --clearsign "$work/$name.text" \
+        >>"$work/gpg.log" 2>&1 || fail "gpg could not clearsign $name: $(cat "$work/gpg.log")"
+    gpgv --status-fd 3 --keyring "$work/randexit-release-key.gpg" "$work/$name" 3>"$work/gpgv.status" >"$work/gpgv.log" 2>&1 ||
+        fail "the signature of $name does not verify against the exported key: $(cat "$work/gpgv.log")"
+    [[ $(awk '$2 == "VALIDSIG" {print $NF}' "$work/gpgv.status") == "${fingerprint^^}" ]] ||
+        fail "$name's signature is not by $fingerprint"
+    buildinfos+=("$name")
+done
+
 epoch=$(stat -c %Y "$release/SHA256SUMS")
-for file in SHA256SUMS.asc randexit-release-key.gpg; do
+for file in SHA256SUMS.asc randexit-release-key.gpg "${buildinfos[@]}"; do
     chmod 0644 "$work/$file"
     touch -d "@$epoch" "$work/$file"
     mv "$work/$file" "$release/$file"

@@ -110,6 +110,7 @@ else()
         set(deb_checks refused)
     endif()
     add_script_test(package.sign-sums packaging/sign_sums_check.sh LABELS packaging)
+    add_script_test(package.sign-buildinfo packaging/sign_buildinfo_check.sh LABELS packaging)
     add_script_test(package.verify-release packaging/verify_release_check.sh LABELS packaging)
     foreach(check IN LISTS deb_checks)
         add_script_test(package.${check} packaging/package_check.sh LABELS packaging

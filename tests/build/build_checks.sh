@@ -116,6 +116,8 @@ parallel-make-reproducible-packages)
         case $(basename "$package") in
         # They list the tarball in the clone's release, and only there.
         SHA256SUMS | randexit.cdx.json) continue ;;
+        # A record of one build, dated by the clock.
+        *.buildinfo) continue ;;
         esac
         [[ -f $twin ]] || { flag "no $(basename "$package") from the unpacked tarball"; continue; }
         cmp -s "$package" "$twin" || flag "$(basename "$package") differs between the clone and the unpacked tarball"
@@ -140,12 +142,6 @@ def without_tarball(path):
     bom = json.load(open(path))
     bom.pop("serialNumber")
     bom["components"] = [c for c in bom["components"] if not c["name"].endswith(".tar.gz")]
-    for tool in bom["metadata"]["tools"]["components"]:
-        for p in tool["properties"]:
-            if p["name"] == "randexit:built":
-                p["value"] = "; ".join(r for r in p["value"].split("; ") if "source tarball" not in r)
-    bom["metadata"]["tools"]["components"] = [t for t in bom["metadata"]["tools"]["components"]
-                                              if next(p["value"] for p in t["properties"] if p["name"] == "randexit:built")]
     return bom
 sys.exit(0 if without_tarball(sys.argv[1]) == without_tarball(sys.argv[2]) else 1)
 PY
@@ -178,6 +174,7 @@ PY
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     grep -q " randexit-$version.tar.gz\$" "$release/SHA256SUMS" || flag "SHA256SUMS does not list the source tarball"
     /usr/bin/python3 "$(dirname "$0")/../packaging/sbom_check.py" "$release" || flag "the bill of materials, above"
+    /usr/bin/python3 "$(dirname "$0")/../packaging/buildinfo_check.py" "$release" || flag "the .buildinfo, above"
     # What the release's users receive: every relative link of every shipped
     # document resolves inside its artifact, and every size the documents
     # write is the size of the file it names.

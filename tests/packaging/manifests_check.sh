@@ -43,7 +43,7 @@ done
 # Under umask 077, the folders must still come out 0755 and the files 0644.
 (umask 077 && manifests "$work/release" "$tree/project.json" "$url" "$homepage") >"$work/manifests.log" 2>&1 ||
     fail "manifests.py: $(cat "$work/manifests.log")"
-epoch=$("$python" "$here/../../packaging/source_date_epoch.py" "$here/../..")
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$here/../../docs/changelog" -STimestamp)}
 modes=$(cd "$work/release" && find manifests -printf '%y %m %T@ %p\n' | awk -v epoch="$epoch" \
     '!(($1 == "d" && $2 == "755" || $1 == "f" && $2 == "644") && $3 == epoch)')
 [[ -z $modes ]] || flag "manifests not 0755/0644 at the release's time $epoch: $modes"

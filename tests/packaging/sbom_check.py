@@ -2,7 +2,8 @@
 schema (sbom_validate.js, with the validator from npm), the release and this
 machine: the artifacts' and programs' hashes and processors, for each
 program the statically linked components with the versions dpkg reports,
-and the licences of the project and of every library.
+the licences of the project and of every library, the tools that made the
+bill, and its reference to the release's .buildinfo.
 
   sbom_check.py RELEASE-DIR
 """
@@ -59,8 +60,8 @@ def signing_problems(bom, artifact, exe):
     """What is wrong with what the bill says of a zip's exe and its
     signature: a signed exe derives (pedigree.ancestors) from exactly the
     unsigned bytes that osslsigncode remove-signature gives back, and
-    osslsigncode, at the version dpkg reports, is a tool that signed it; an
-    unsigned exe has no ancestor."""
+    osslsigncode, at the version dpkg reports, is a tool that took its
+    signature off for the bill; an unsigned exe has no ancestor."""
     program = artifact["components"][0]
     arch = next(p["value"] for p in program["properties"] if p["name"] == "randexit:architecture")
     unsigned = signature_removed(exe)
@@ -74,8 +75,8 @@ def signing_problems(bom, artifact, exe):
                         f"the exe without its signature {sha256(unsigned)}")
     signer = [t for t in bom["metadata"]["tools"]["components"] if t["name"] == "osslsigncode"]
     installed = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "osslsigncode"], capture_output=True, text=True).stdout
-    role = f"signs {program['name']} ({arch})"
-    if not any(t["version"] == installed and role in next(p["value"] for p in t["properties"] if p["name"] == "randexit:built")
+    role = f"{program['name']} ({arch})"
+    if not any(t["version"] == installed and role in next(p["value"] for p in t["properties"] if p["name"] == "randexit:used-for")
                for t in signer):
         problems.append(f"{artifact['name']}: no tool osslsigncode {installed} that {role}: {signer}")
     return problems
@@ -124,62 +125,57 @@ def licence_problems(bom):
     return problems
 
 
-# What made each kind of artifact (a zip by its processor): for each step, the
-# Debian packages one of which must be named as a tool that did it for the
-# artifact's processor.
-WINDOWS_STEPS = [("compiles", r"clang-\d+"), ("links", r"lld-\d+"), ("compiles the resources of", r"llvm-\d+"),
-                 ("makes the import libraries of", r"llvm-\d+")]
-TOOL_STEPS = {
-    "deb": [("compiles", r"g\+\+-\d+(-.+)?"), ("links", r"binutils(-.+)?"), ("linked into", r"musl-dev"),
-            ("headers of", r"musl-dev")],
-    # The x64 exe reads MinGW-w64's headers through mingw-w64-x86-64-dev's
-    # links, the ARM64 one straight from mingw-w64-common, which holds them.
-    "zip x64": WINDOWS_STEPS + [("headers of", r"mingw-w64-x86-64-dev")],
-    "zip arm64": WINDOWS_STEPS + [("headers of", r"mingw-w64-common")],
-}
 # The processor of each Windows zip, by its name after the version.
 ZIP_ARCHITECTURES = {"win64": "x64", "win-arm64": "arm64"}
-# The packages that packaged the release, by what they did.
-PACKAGING_TOOLS = {"deb": {"dpkg", "tar", "liblzma5", "gzip", "cmake", "ninja-build"},
-                   "zip": {"zlib1g", "cmake", "ninja-build"}, "tar.gz": {"git", "gzip"}}
 
 
-def tool_problems(bom, artifacts, has_tarball):
-    """What is wrong with metadata.tools: every package that built the
-    release is named at the version this machine's dpkg reports, with its
-    Debian purl, and each artifact's compiler, linker and libraries are among them."""
-    problems = []
+def tool_problems(bom, signed):
+    """What is wrong with metadata.tools, which CycloneDX defines as the tools
+    that made the BOM: exactly sbom.py at the project's version, the Debian
+    packages of /usr/bin/python3 and of dpkg-query, and osslsigncode when an
+    exe is signed, each Debian one at the version this machine's dpkg reports,
+    with its Debian purl; none of the compilers or linkers that built the
+    release, whose record is the .buildinfo."""
     tools = bom["metadata"].get("tools")
     if not isinstance(tools, dict) or not tools.get("components"):
         return ["metadata.tools names no tool in the object form (tools.components)"]
-    roles = {}
+    problems = []
+    owner = {}
+    for path in [os.path.realpath("/usr/bin/python3"), "/usr/bin/dpkg-query"] + (["/usr/bin/osslsigncode"] if signed else []):
+        found = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True).stdout.split(":")[0]
+        owner[found] = path
+    want = sorted(["sbom.py"] + list(owner))
+    names = sorted(t["name"] for t in tools["components"])
+    if names != want:
+        problems.append(f"metadata.tools names {names}, want {want}")
     for tool in tools["components"]:
+        if tool["name"] == "sbom.py":
+            if tool.get("version") != bom["metadata"]["component"]["version"]:
+                problems.append(f"tool sbom.py at {tool.get('version')}, not the project's version")
+            continue
         binary, version, arch = next(p["value"] for p in tool["properties"] if p["name"] == "randexit:debian-package").split()
         installed = subprocess.run(["dpkg-query", "-W", "-f=${Version}", f"{binary}:{arch}"], capture_output=True, text=True).stdout
         if (tool["name"], tool["version"]) != (binary, installed):
             problems.append(f"tool {tool['name']} {tool['version']}: dpkg says {binary}:{arch} is {installed!r}")
         if not tool.get("purl", "").startswith(f"pkg:deb/debian/{quote(binary, safe=':')}@{quote(version, safe=':')}?arch={arch}&distro="):
             problems.append(f"tool {binary}: purl {tool.get('purl')}")
-        roles.setdefault(binary, []).extend(next(p["value"] for p in tool["properties"] if p["name"] == "randexit:built").split("; "))
-    kinds = {a["name"].rsplit(".", 1)[1] for a in artifacts} | ({"tar.gz"} if has_tarball else set())
-    for kind in kinds:
-        missing = PACKAGING_TOOLS[kind] - set(roles)
-        if missing:
-            problems.append(f"no tool {sorted(missing)} for the {kind}")
-    if "zip" in kinds and not any(re.fullmatch(r"python3\.\d+-minimal", name) for name in roles):
-        problems.append("the interpreter that wrote the zip is not a tool")
-    for artifact in artifacts:
-        program = artifact["components"][0]
-        arch = next(p["value"] for p in program["properties"] if p["name"] == "randexit:architecture")
-        kind = artifact["name"].rsplit(".", 1)[1]
-        steps = TOOL_STEPS.get(f"zip {arch}" if kind == "zip" else kind)
-        if steps is None:
-            problems.append(f"{artifact['name']}: no tools known for a {kind} of {arch}")
-            continue
-        for step, pattern in steps:
-            role = f"{step} {program['name']} ({arch})"
-            if not any(re.fullmatch(pattern, name) and role in done for name, done in roles.items()):
-                problems.append(f"{artifact['name']}: no tool {pattern} {role}")
+    return problems
+
+
+def buildinfo_problems(bom, release):
+    """What is wrong with the bill's reference to the release's .buildinfo:
+    the project names the one in release (release.sh writes one; a release
+    put together by hand may have none) by file name, as build-meta, and no
+    hash in the bill is the .buildinfo's (a rebuild would change it)."""
+    present = sorted(n for n in os.listdir(release) if n.endswith(".buildinfo"))
+    named = [r.get("url") for r in bom["metadata"]["component"].get("externalReferences", []) if r.get("type") == "build-meta"]
+    problems = [] if named == present else \
+        [f"the project's build-meta references are {named}, the release's .buildinfo files {present}"]
+    text = json.dumps(bom)
+    for name in present:
+        with open(os.path.join(release, name), "rb") as handle:
+            if sha256(handle.read()) in text:
+                problems.append(f"the bill holds the hash of {name}")
     return problems
 
 
@@ -223,7 +219,10 @@ def main(release):
         check(component.get("purl") == want, f"{component['name']} in {artifact['name']}: purl {component.get('purl')}, want {want}")
     purls = [c.get("purl") for c, _ in own] + [c.get("purl") for c in listed]
     check(len(set(purls)) == len(purls), f"two of the project's own components share a purl: {purls}")
-    problems.extend(tool_problems(bom, artifacts, bool(listed)))
+    signed = any(n.endswith(".zip") and signature_removed(program_bytes(release, n)) is not None
+                 for n in os.listdir(release))
+    problems.extend(tool_problems(bom, signed))
+    problems.extend(buildinfo_problems(bom, release))
     machine = subprocess.run(["dpkg", "--print-architecture"], check=True, capture_output=True, text=True).stdout.strip()
     for artifact in artifacts:
         name = artifact["name"]

@@ -5,7 +5,7 @@ release addresses the manifests may name (packaging/manifests.py); how the
 bill of materials names a Debian package and its licence (packaging/sbom.py),
 and which licences its check refuses (tests/packaging/sbom_check.py); what
 the .deb's control file says of the project (packaging/package.py), and the
-release's time (packaging/source_date_epoch.py)."""
+release's time (packaging/package.py)."""
 
 import os
 import sys
@@ -19,7 +19,6 @@ import manifests  # noqa: E402
 import notices  # noqa: E402
 import package  # noqa: E402
 import sbom  # noqa: E402
-import source_date_epoch  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
 import sbom_check  # noqa: E402
@@ -518,7 +517,7 @@ class ReleaseTime(unittest.TestCase):
                 with mock.patch.dict(os.environ, environment):
                     if exported is None:
                         os.environ.pop("SOURCE_DATE_EPOCH", None)
-                    self.assertEqual(source_date_epoch.source_date_epoch(source), want)
+                    self.assertEqual(package.release_time(source), want)
 
     def test_without_a_dated_entry_there_is_no_time(self):
         cases = [("no changelog", None), ("an entry without its trailer", "randexit (1.0.0) unstable; urgency=medium\n\n  * A.\n")]
@@ -530,7 +529,7 @@ class ReleaseTime(unittest.TestCase):
                         handle.write(text)
                 with mock.patch.dict(os.environ, {}), self.assertRaises(SystemExit):
                     os.environ.pop("SOURCE_DATE_EPOCH", None)
-                    source_date_epoch.source_date_epoch(source)
+                    package.release_time(source)
 
 
 _real_open = open

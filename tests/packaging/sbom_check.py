@@ -84,7 +84,7 @@ def signing_problems(bom, artifact, exe):
 
 
 # SPDX identifiers of the DEP-5 short names that have one, as the
-# copyright-format specification pairs them.
+# machine-readable copyright format (DEP-5) pairs them.
 SPDX_OF_DEP5 = {"Expat": "MIT", "MIT": "MIT", "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause",
                 "ISC": "ISC", "Apache-2.0": "Apache-2.0", "Zlib": "Zlib"}
 

@@ -9,15 +9,8 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
-command -v gpg >/dev/null && command -v gpgv >/dev/null && command -v gpgconf >/dev/null ||
-    skip "gpg and gpgv (Debian packages gnupg and gpgv) are not installed"
-
-export GNUPGHOME=$work/gnupg
-mkdir -m 0700 "$GNUPGHOME"
-trap 'GNUPGHOME=$work/gnupg gpgconf --kill all; rm -rf "$work"' EXIT
-gpg --batch --quiet --passphrase '' --quick-generate-key 'release <release@randexit.invalid>' ed25519 sign 1d 2>"$work/gpg.log"
-key=$(gpg --batch --with-colons --list-secret-keys release@randexit.invalid 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" {print $10; exit}')
-[[ $key =~ ^[0-9A-F]{40}$ ]] || fail "no throwaway key: $(cat "$work/gpg.log")"
+source "$here/gpg_keys.sh"
+key=$(key_of release) || exit 1
 
 release=$work/release
 mkdir -p "$release" "$work/deb/DEBIAN"

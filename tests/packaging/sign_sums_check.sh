@@ -8,20 +8,9 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
-command -v gpg >/dev/null && command -v gpgv >/dev/null && command -v gpgconf >/dev/null ||
-    skip "gpg and gpgv (Debian packages gnupg and gpgv) are not installed"
-
-export GNUPGHOME=$work/gnupg
-mkdir -m 0700 "$GNUPGHOME"
-# Each home's agent is ended, so that none outlives the test.
-trap 'GNUPGHOME=$work/gnupg gpgconf --kill all; GNUPGHOME=$work/empty gpgconf --kill all; rm -rf "$work"' EXIT
-key_of() {  # key_of NAME: makes a key without a passphrase, prints its fingerprint
-    gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@randexit.invalid>" ed25519 sign 1d 2>>"$work/gpg.log"
-    gpg --batch --with-colons --list-secret-keys "$1@randexit.invalid" 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" {print $10; exit}'
-}
-release_key=$(key_of release)
-other_key=$(key_of other)
-[[ $release_key =~ ^[0-9A-F]{40}$ && $other_key =~ ^[0-9A-F]{40}$ ]] || fail "no throwaway keys: $(cat "$work/gpg.log")"
+source "$here/gpg_keys.sh"
+release_key=$(key_of release) || exit 1
+other_key=$(key_of other) || exit 1
 
 release=$work/release
 mkdir "$release"
@@ -107,7 +96,6 @@ tail -1 "$work/sign.log" | grep -qx "sign_sums: publish with the release, on the
     flag "the fingerprint line to publish is not the last: $(cat "$work/sign.log")"
 
 # Verified as the README says, in a home of its own that holds no key.
-mkdir -m 0700 "$work/empty"
 verify() { (cd "$release" && GNUPGHOME=$work/empty gpgv --keyring ./randexit-release-key.gpg SHA256SUMS.asc SHA256SUMS) >"$work/gpgv.log" 2>&1; }
 verify || flag "gpgv refuses the signature: $(cat "$work/gpgv.log")"
 grep -q "Good signature" "$work/gpgv.log" || flag "gpgv did not say Good signature: $(cat "$work/gpgv.log")"

@@ -11,8 +11,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../common.sh"
-command -v gpg >/dev/null && command -v gpgv >/dev/null && command -v gpgconf >/dev/null ||
-    skip "gpg and gpgv (Debian packages gnupg and gpgv) are not installed"
+source "$here/gpg_keys.sh"
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed"
 
 readme=$here/../../README.md
@@ -21,16 +20,7 @@ block=$(awk '/^<!-- release-check:/ { marked = 1; next }
              inside && /^```$/ { exit } inside' "$readme")
 [[ -n $block ]] || fail "no sh block right after the release-check marker in $readme"
 
-export GNUPGHOME=$work/gnupg
-mkdir -m 0700 "$GNUPGHOME" "$work/empty"
-# Each home's agent is ended, so that none outlives the test.
-trap 'GNUPGHOME=$work/gnupg gpgconf --kill all; GNUPGHOME=$work/empty gpgconf --kill all; rm -rf "$work"' EXIT
-key_of() {  # key_of NAME: makes a key without a passphrase, prints its fingerprint
-    gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@randexit.invalid>" ed25519 sign 1d 2>>"$work/gpg.log"
-    gpg --batch --with-colons --list-secret-keys "$1@randexit.invalid" 2>>"$work/gpg.log" | awk -F: '$1 == "fpr" {print $10; exit}'
-}
-attacker=$(key_of attacker)
-[[ $attacker =~ ^[0-9A-F]{40}$ ]] || fail "no throwaway key: $(cat "$work/gpg.log")"
+attacker=$(key_of attacker) || exit 1
 gpg --batch --export "$attacker" >"$work/attacker.gpg" 2>>"$work/gpg.log" || fail "cannot export the attacker's key"
 
 built=$work/built
@@ -39,8 +29,7 @@ if (($# > 0)); then
     [[ ${FINGERPRINT:-} =~ ^[0-9A-F]{40}$ ]] || fail "FINGERPRINT must be the release key's fingerprint, not '${FINGERPRINT:-}'"
     cp -a "$1" "$built"
 else
-    FINGERPRINT=$(key_of release)
-    [[ $FINGERPRINT =~ ^[0-9A-F]{40}$ ]] || fail "no throwaway key: $(cat "$work/gpg.log")"
+    FINGERPRINT=$(key_of release) || exit 1
     mkdir -p "$work/deb/DEBIAN" "$work/deb/usr/bin" "$built/manifests/scoop"
     printf '#!/bin/sh\necho 7\n' >"$work/deb/usr/bin/randexit"
     printf 'Package: randexit\nVersion: 1.0.0\nArchitecture: amd64\nMaintainer: Fixture <maintainers@randexit.org>\nDescription: fixture\n' \

@@ -11,7 +11,8 @@
 #   run.sh build-times REPO OUT-DIR WHAT RUNS
 # instead times the user's commands on fresh clones of REPO, pinned to the
 # cores of CORES (default 0,1): WHAT is run (`make run`), test (`make test`)
-# or release-checks (`make all`, untimed, then `ctest --preset
+# or release-checks (`make all windows windows-arm64`, what `make
+# check-release` builds first, untimed, then `ctest --preset
 # native-release-checks`). Each run appends its seconds to
 # OUT-DIR/build-times.tsv, and the median of all that file holds for WHAT is
 # printed, so that runs on other cores may add to the same file.
@@ -32,7 +33,7 @@ if [[ ${1:-} == build-times ]]; then
         git clone --quiet "$repo" "$clone/randexit"
         log=$out/$what.$(basename "$clone").log
         if [[ $what == release-checks ]]; then
-            (cd "$clone/randexit" && taskset -c "$cores" make all) >"$log" 2>&1
+            (cd "$clone/randexit" && taskset -c "$cores" make all windows windows-arm64) >"$log" 2>&1
         fi
         start=$(date +%s.%N)
         status=0

@@ -160,17 +160,17 @@ arm64 armhf:
 	$(call configure,$@)
 	$(CMAKE) --build --preset $@
 
-# The native suite, then the Windows suites under Wine (ARM64's first: its
-# tree holds the zip that the x64 tree's check of the manifests reads) and the
-# other Linux processors' suites under qemu-user where their cross tools are
-# here; what cannot run is said first, so that CTest's summaries still close.
+# The native suite, then the Windows suites under Wine, x64's and ARM64's, and
+# the other Linux processors' suites under qemu-user where their cross tools
+# are here; each suite reads its own tree only. What cannot run is said
+# first, so that CTest's summaries still close.
 test:
 	@$(if $(WINDOWS_TESTS_MISSING),echo "Windows tests skipped: $(WINDOWS_TESTS_MISSING)")
 	@$(if $(WINDOWS_ARM64_TESTS_MISSING),echo "Windows ARM64 tests skipped: $(WINDOWS_ARM64_TESTS_MISSING)")
 	@$(foreach arch,$(filter-out $(CROSS),arm64 armhf),echo "$(arch) tests skipped: $(MISSING_$(arch))";) true
 	$(MAKE) $(SUBMAKE_ARGS) test-native
-	$(if $(WINDOWS_ARM64_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows-arm64)
 	$(if $(WINDOWS_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows)
+	$(if $(WINDOWS_ARM64_TESTS_MISSING),,$(MAKE) $(SUBMAKE_ARGS) test-windows-arm64)
 	$(foreach arch,$(CROSS),$(MAKE) $(SUBMAKE_ARGS) test-$(arch) &&) true
 
 test-native: all
@@ -189,10 +189,15 @@ test-arm64 test-armhf: test-%: %
 	$(CTEST) --preset $*
 
 # The checks of the build itself, which build whole copies of the tree and so
-# stay out of `make test`: a failed configure poisons nothing; a parallel make
-# in an awkward path, another copy, and a build from the source tarball give
-# the same release, every .deb, zip and exe byte for byte.
+# stay out of `make test`: a failed configure poisons nothing; a clone and the
+# source tarball built again by reprotest, under the variations it can make
+# here, give the same release, every .deb, zip and exe byte for byte
+# (diffoscope says what differs); and the checks that need the release's
+# trees together, such as the manifests over both Windows zips, whose trees
+# are built first where their tools are here.
 check-release: all
+	$(if $(WINDOWS_MISSING),@echo "check-release: the Windows x64 tree skipped: $(WINDOWS_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows)
+	$(if $(WINDOWS_ARM64_MISSING),@echo "check-release: the Windows ARM64 tree skipped: $(WINDOWS_ARM64_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
 	$(CTEST) --preset native-release-checks
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer, then

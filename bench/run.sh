@@ -8,7 +8,51 @@
 # and, for the Windows rows, wine and the Windows tree's floor
 # (build/windows/bench/bench_floor_windows.exe) are used where present.
 # Exits 1 when the tool misses any of the targets it prints.
+#   run.sh build-times REPO OUT-DIR WHAT RUNS
+# instead times the user's commands on fresh clones of REPO, pinned to the
+# cores of CORES (default 0,1): WHAT is run (`make run`), test (`make test`)
+# or release-checks (`make all windows windows-arm64`, what `make
+# check-release` builds first, untimed, then `ctest --preset
+# native-release-checks`). Each run appends its seconds to
+# OUT-DIR/build-times.tsv, and the median of all that file holds for WHAT is
+# printed, so that runs on other cores may add to the same file.
 set -euo pipefail
+
+if [[ ${1:-} == build-times ]]; then
+    repo=$2 out=$3 what=$4 runs=$5 cores=${CORES:-0,1}
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+    case $what in
+        run) command=(make run) ;;
+        test) command=(make test) ;;
+        release-checks) command=(ctest --preset native-release-checks) ;;
+        *) echo "bench: WHAT is run, test or release-checks, not $what" >&2; exit 2 ;;
+    esac
+    for ((n = 0; n < runs; n++)); do
+        clone=$(mktemp -d "$out/clone.XXXXXX")
+        git clone --quiet "$repo" "$clone/randexit"
+        log=$out/$what.$(basename "$clone").log
+        if [[ $what == release-checks ]]; then
+            (cd "$clone/randexit" && taskset -c "$cores" make all windows windows-arm64) >"$log" 2>&1
+        fi
+        start=$(date +%s.%N)
+        status=0
+        (cd "$clone/randexit" && taskset -c "$cores" "${command[@]}") >>"$log" 2>&1 || status=$?
+        end=$(date +%s.%N)
+        [[ $status == 0 ]] || { echo "bench: ${command[*]} failed ($status), see $log" >&2; exit 1; }
+        awk -v what="$what" -v start="$start" -v end="$end" -v cores="$cores" \
+            'BEGIN { printf "%s\t%.1f\t%s\n", what, end - start, cores }' >>"$out/build-times.tsv"
+        rm -rf "$clone"
+    done
+    /usr/bin/python3 - "$out/build-times.tsv" "$what" "${command[*]}" <<'PY'
+import statistics, sys
+rows = [line.split("\t") for line in open(sys.argv[1])]
+seconds = sorted(float(r[1]) for r in rows if r[0] == sys.argv[2])
+print(f"{sys.argv[3]}: median {statistics.median(seconds):.1f} s of {len(seconds)} runs "
+      f"({', '.join(f'{s:.1f}' for s in seconds)})")
+PY
+    exit 0
+fi
 
 tool=$1 floor_nolibc=$2 floor_c=$3 libc=$4 linking=$5 floor_glibc=$6 round_robin=$7 exit_rss=$8 out=$9
 root=$(cd "$(dirname "$0")/.." && pwd)

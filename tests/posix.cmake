@@ -127,6 +127,12 @@ foreach(case IN ITEMS failed-configure-starts-afresh parallel-make-reproducible-
     set_tests_properties("build.${case}" PROPERTIES RUN_SERIAL ON TIMEOUT 1800)
 endforeach()
 
+# The manifests name both processors' zips, so they are checked over both
+# Windows trees, which `make check-release` builds where their tools are here.
+add_script_test(release.manifests packaging/manifests_check.sh LABELS build packaging
+                ARGS "${PROJECT_SOURCE_DIR}/packaging/schemas" "${PROJECT_SOURCE_DIR}/build/windows"
+                     "${PROJECT_SOURCE_DIR}/build/windows-arm64")
+
 # A cross build's tool runs under the emulator that runs its unit tests; the
 # scripts put it in front of the tool, and skip what it would hide.
 if(CMAKE_CROSSCOMPILING_EMULATOR)

@@ -290,11 +290,3 @@ if(wine_emulator)
         endforeach()
     endif()
 endif()
-
-# The manifests name both processors' zips: this tree's and the windows-arm64
-# preset's, so they are checked from the x86-64 tree alone.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    add_script_test(package.manifests packaging/manifests_check.sh LABELS packaging windows
-                    ARGS "${PROJECT_SOURCE_DIR}/packaging/schemas" "${PROJECT_BINARY_DIR}"
-                         "${PROJECT_SOURCE_DIR}/build/windows-arm64")
-endif()

@@ -7,17 +7,21 @@
 #       refuses; a configure that failed for lack of them poisons nothing:
 #       with the tools back, make windows gives a clean build's bytes.
 #   parallel-make-reproducible-packages   make package in a clone (a copy
-#       committed to a git repository of its own) writes the source tarball;
-#       make -j4 all run package in that tarball unpacked, without .git, in a
-#       folder whose path holds a space, under umask 077 and another time
-#       zone, gives the same .debs, both Windows zips (x64 and ARM64, each
-#       where its tools are here) and exes, and the same release but for
-#       the tarball, which it leaves out and says why; assembled again from
-#       those packages with the clone's tarball, the same release whole, its
-#       SHA256SUMS and bill of materials (serial number too) byte for byte;
-#       the tarball is the same made twice under two umasks and time zones;
+#       committed to a git repository of its own, in a folder whose path holds
+#       a space) writes the source tarball; reprotest builds that tarball
+#       unpacked, without .git, with make -j4 all run package, under umask 077
+#       and the variations of its environment, build path, kernel, ASLR, CPU
+#       count, domain and host names, home, locales, exec path and time zone,
+#       and diffoscope finds it gives the clone's .debs, both Windows zips
+#       (x64 and ARM64, each where its tools are here) and exes, and the same
+#       release but for the tarball, which it leaves out and says why;
+#       assembled again from those packages with the clone's tarball, the same
+#       release whole, its SHA256SUMS and bill of materials (serial number
+#       too) byte for byte; any difference is printed as diffoscope's report.
+#       The tarball is the same made twice under two umasks and time zones;
 #       the release checks out, every link of its documents resolves in each
-#       artifact and every size the documents write is the file's.
+#       artifact and every size the documents write is the file's; a dirty
+#       clone leaves the tarball out.
 #   version-from-changelog   configure takes the version from docs/changelog's
 #       newest entry, refuses one project() cannot hold, and follows a new entry.
 set -u
@@ -81,8 +85,9 @@ failed-configure-starts-afresh)
     ;;
 parallel-make-reproducible-packages)
     # The clone: the sources committed, as a developer's or CI's clone holds them, at a
-    # time unlike the changelog's, so that a release dated by its commit would differ.
-    clone=$work/clone
+    # time unlike the changelog's, so that a release dated by its commit would
+    # differ, in a folder whose path holds a space, as a user's might.
+    clone="$work/a clone"
     copy_sources "$clone"
     git_here() { git -C "$clone" -c user.name=randexit -c user.email=maintainers@randexit.invalid \
         -c commit.gpgsign=false -c core.hooksPath=/dev/null "$@" >>"$work/git.log" 2>&1; }
@@ -97,77 +102,63 @@ parallel-make-reproducible-packages)
     (umask 077 && TZ=Pacific/Auckland "$source_dir/packaging/source_tarball.sh" "$clone" "randexit-$version" "$work/again.tar.gz") ||
         flag "source_tarball.sh a second time"
     cmp -s "$tarball" "$work/again.tar.gz" || flag "the source tarball differs when made again under umask 077 in another time zone"
-    # The tarball unpacked where a distribution or a reviewer would: no .git, a space in the path.
+    # The tarball unpacked where a distribution or a reviewer would: no .git.
     mkdir -p "$work/from tarball"
     tar -C "$work/from tarball" -xzf "$tarball" || fail "the tarball does not unpack"
     first="$work/from tarball/randexit-$version"
     [[ -f $first/CMakeLists.txt && ! -e $first/.git ]] || fail "the tarball does not hold the sources in randexit-$version/"
-    (umask 077 && export TZ=Pacific/Auckland && make -C "$first" "${tools[@]}" -j4 all run package) >"$work/first.log" 2>&1 ||
-        { tail -40 "$work/first.log"; fail "make -j4 all run package in the unpacked tarball, under umask 077"; }
-    well_formed "$(grep -E '^[0-9]+$' "$work/first.log" | tail -n 1)" || fail "make run printed no number"
-    grep -q "release: randexit-$version.tar.gz left out: .* not a" "$work/first.log" ||
-        flag "make package in the unpacked tarball did not say why it left the tarball out: $(grep 'release:' "$work/first.log")"
-    [[ ! -e $first/build/release/randexit-$version.tar.gz ]] || flag "make package in the unpacked tarball wrote a tarball"
-    compared=0
-    for package in "$clone"/build/*/packages/*.deb "$clone"/build/*/packages/*.zip "$clone"/build/windows/randexit.exe \
-        "$clone"/build/windows-arm64/randexit.exe "$clone"/build/release/*; do
-        [[ -f $package && $package != "$tarball" ]] || continue
-        twin=$first/${package#"$clone/"}
-        case $(basename "$package") in
-        # They list the tarball in the clone's release, and only there.
-        SHA256SUMS | randexit.cdx.json) continue ;;
-        # A record of one build, dated by the clock.
-        *.buildinfo) continue ;;
-        esac
-        [[ -f $twin ]] || { flag "no $(basename "$package") from the unpacked tarball"; continue; }
-        cmp -s "$package" "$twin" || flag "$(basename "$package") differs between the clone and the unpacked tarball"
-        compared=$((compared + 1))
-    done
-    ((compared > 0)) || fail "no package was made"
-    # Each processor's zip whose tools are here was made, and so compared, in both.
+    # Each processor's zip whose tools are here was made in the clone.
     zips=()
     windows_tools_here && zips+=("randexit-$version-win64.zip")
     windows_arm64_tools_here && zips+=("randexit-$version-win-arm64.zip")
     for zip in "${zips[@]}"; do
-        [[ -f $clone/build/release/$zip && -f $first/build/release/$zip ]] || flag "$zip is not in both releases"
+        [[ -f $clone/build/release/$zip ]] || flag "$zip is not in the clone's release"
     done
-    echo "$compared files byte-identical"
-    # Their SHA256SUMS and bills of materials are the same but for the tarball.
-    grep -v " randexit-$version.tar.gz\$" "$clone/build/release/SHA256SUMS" | grep -v ' randexit.cdx.json$' >"$work/clone.sums"
-    grep -v ' randexit.cdx.json$' "$first/build/release/SHA256SUMS" >"$work/first.sums"
-    cmp -s "$work/clone.sums" "$work/first.sums" || flag "SHA256SUMS differ in more than the tarball"
-    /usr/bin/python3 - "$clone/build/release/randexit.cdx.json" "$first/build/release/randexit.cdx.json" <<'PY' ||
-import json, sys
-def without_tarball(path):
-    bom = json.load(open(path))
-    bom.pop("serialNumber")
-    bom["components"] = [c for c in bom["components"] if not c["name"].endswith(".tar.gz")]
-    return bom
-sys.exit(0 if without_tarball(sys.argv[1]) == without_tarball(sys.argv[2]) else 1)
-PY
-        flag "the bills of materials differ in more than the tarball"
-    # The release assembled again from the unpacked tarball's packages, with
-    # the clone's tarball, is the clone's release byte for byte: its
-    # SHA256SUMS and bill of materials whole, the serial number too.
-    rebuilt=$work/rebuilt
-    assemble=()
-    for arch in native arm64 armhf; do
-        compgen -G "$first/build/$arch/packages/*.deb" >/dev/null && assemble+=("$first/build/$arch")
-    done
-    for tree in windows windows-arm64; do
-        compgen -G "$first/build/$tree/packages/*.zip" >/dev/null && assemble+=(--windows "$first/build/$tree")
-    done
-    "$first/packaging/release.sh" "$clone" "$rebuilt" "${assemble[@]}" >"$work/rebuilt.log" 2>&1 ||
-        { cat "$work/rebuilt.log"; fail "release.sh over the unpacked tarball's packages with the clone's tarball"; }
-    [[ $(ls "$rebuilt") == "$(ls "$clone/build/release")" ]] ||
-        flag "the rebuilt release holds $(ls "$rebuilt" | tr '\n' ' '), the clone's $(ls "$clone/build/release" | tr '\n' ' ')"
-    for name in SHA256SUMS randexit.cdx.json; do
-        cmp -s "$rebuilt/$name" "$clone/build/release/$name" ||
-            flag "$name differs between the clone's release and the one rebuilt from the tarball: $(diff "$clone/build/release/$name" "$rebuilt/$name" | head -5)"
-    done
-    # Made under umask 077, the release is still readable by all.
-    modes=$(find "$first/build/release" -printf '%y %m %P\n' | grep -v -e '^f 644 ' -e '^d 755 ')
-    [[ -z $modes ]] || flag "release files not 0644, or folders not 0755, under umask 077: $modes"
+    # reprotest builds the unpacked tarball once, with make -j4 all run
+    # package, varying what this machine lets it vary, and diffoscope compares
+    # that build with the clone's (its control build, so the release is built
+    # twice in all): every .deb, zip and exe, the tarball tree's own release
+    # but for the tarball it leaves out, and the release assembled from its
+    # packages with the clone's tarball, which must be the clone's release
+    # byte for byte, its SHA256SUMS and bill of materials whole. Its umask is
+    # 077 rather than reprotest's 0002, the harshest a user may have. (Its
+    # folders hold no space: reprotest's protocol with its build splits
+    # paths at spaces; the clone's path holds one.) The variations left out
+    # need what this machine lacks: time faketime, user_group sudo and other
+    # users, fileordering disorderfs over FUSE.
+    control=$work/control
+    "$(dirname "$0")/release_artifacts.sh" "$clone" "$clone" "$control/source-root/artifacts" ||
+        fail "the clone's artifacts"
+    compgen -G "$control/source-root/artifacts/packages/native/packages/*.deb" >/dev/null || fail "no package was made"
+    artifacts_script=$(cd "$(dirname "$0")" && pwd)/release_artifacts.sh
+    printf -v build_command 'umask 077 && make %q %q -j4 all run package >%q 2>&1 && ls build/release >%q && %q . %q artifacts --assemble' \
+        "${tools[0]}" "${tools[1]}" "$work/experiment.log" "$work/experiment.release" "$artifacts_script" "$clone"
+    mkdir -p "$work/reprotest"
+    TMPDIR=$work/reprotest reprotest --store-dir "$work/store" --control-build "$control" \
+        --variations=+all,-time,-user_group,-fileordering \
+        -c "$build_command" "$first" artifacts >"$work/reprotest.log" 2>&1
+    status=$?
+    if [[ -s $work/experiment.log ]]; then
+        well_formed "$(grep -E '^[0-9]+$' "$work/experiment.log" | tail -n 1)" || flag "make run printed no number"
+        # The reason may come a line after: the varied locale is one this
+        # machine may lack, and bash warns of it first.
+        grep -q "release: randexit-$version.tar.gz left out: " "$work/experiment.log" &&
+            grep -q "is not a git clone (an unpacked source tarball, say)" "$work/experiment.log" ||
+            flag "make package in the unpacked tarball did not say why it left the tarball out: $(grep 'release:' "$work/experiment.log")"
+    fi
+    [[ -s $work/experiment.release ]] && grep -qx "randexit-$version.tar.gz" "$work/experiment.release" &&
+        flag "make package in the unpacked tarball wrote a tarball"
+    if [[ $status != 0 ]] || ! grep -q '^Reproduction successful$' "$work/reprotest.log"; then
+        cat "$work/reprotest.log"
+        [[ -s $work/experiment.log ]] && tail -40 "$work/experiment.log"
+        flag "reprotest: the unpacked tarball's build differs from the clone's (diffoscope's report above), or failed"
+    else
+        echo "reprotest: $(grep -c . "$work/store/SHA256SUMS") files byte-identical"
+    fi
+    # The release is readable by all: the clone's modes here, and the
+    # tarball tree's, made under umask 077, by diffoscope against them.
+    modes=$(grep -v -e '^f 644 ' -e '^d 755 ' "$control/source-root/artifacts/own-release.modes")
+    [[ -z $modes ]] || flag "release files not 0644, or folders not 0755: $modes"
     release=$clone/build/release
     (cd "$release" && sha256sum --quiet -c SHA256SUMS) || flag "sha256sum -c SHA256SUMS fails"
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.tar.gz *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||

@@ -7,7 +7,11 @@ rem over 100 to 255: so this draws until a number has nine digits, takes V,
 rem those digits minus 100 (0 to 155), draws again while V is at or above the
 rem largest multiple of N up to 156, and prints V modulo N, plus 1. cmd.exe
 rem reports a program that it cannot start as 9009, so a draw of 9009 is
-rem refused too: one draw in 2^32.
+rem refused too: one draw in 2^32. At least 29.6 % of draws are taken (58.6 %
+rem have nine digits, and at least 79 of 156 values of V are kept), so it stops
+rem after 100 draws in a row that it could not take: an exe that never gives
+rem a nine-digit number would keep it drawing for ever, and an honest one draws
+rem 100 in vain with odds below 1e-15.
 setlocal
 rem A variable named ERRORLEVEL, from the environment or a calling script,
 rem would shadow the exit status in %ERRORLEVEL%; setlocal keeps it, so it
@@ -19,11 +23,13 @@ if defined ERRORLEVEL (
     set "ERRORLEVEL="
     goto clear
 )
-rem N is read with delayed expansion on, so that no character of it is
-rem parsed as a command, and is taken only as one of the numbers 2 to 156,
-rem written as set /a writes them (a leading 0 would make it octal). The
-rem exe's path is read before, since delayed expansion would take a "!" in
-rem it for a variable.
+rem N must be a number written out as such: it is compared with delayed
+rem expansion, and taken only as one of the numbers 2 to 156, written as
+rem set /a writes them (a leading 0 would make it octal). A quote in the
+rem argument still ends the quoted set below, as cmd parses the line before
+rem delayed expansion, so never pass pick.bat untrusted text. The exe's path
+rem is read before, since delayed expansion would take a "!" in it for a
+rem variable.
 set "RANDEXIT=%~dp0randexit.exe"
 set "N=%~1"
 set "VALID="
@@ -43,7 +49,13 @@ if not exist "%RANDEXIT%" (
     exit /b 1
 )
 set /a "LIMIT=156 - 156 %% N"
+set DRAWS=0
 :draw
+if %DRAWS% EQU 100 (
+    >&2 echo randexit: no random number, randexit.exe gave none to pick from in 100 draws
+    exit /b 1
+)
+set /a DRAWS+=1
 "%RANDEXIT%"
 set NUMBER=%ERRORLEVEL%
 if %NUMBER% LSS 0 (

@@ -501,6 +501,27 @@ PY
         [[ $counts == "$want" ]] || flag "N=$n: not uniform: $counts"
         byte0s=123
     done
+    # An exe that never gives a number to pick from: pick.bat gives up after
+    # exactly 100 draws, and takes a pick from the 100th.
+    #   draws before the last      the last     status  output
+    while read -r rejected last want_status want_out; do
+        rm -f runs.txt
+        { for ((i = 0; i < rejected; ++i)); do echo 12345678; done; echo "$last"; } >numbers.txt
+        batch pick.bat 6
+        row="$rejected eight-digit draws, then $last"
+        [[ $want_out == - ]] && want_out=
+        ((batch_status == want_status)) || flag "$row: exited $batch_status, want $want_status"
+        [[ $out == "$want_out" ]] || flag "$row: printed '$out', want '$want_out'"
+        runs=$(wc -l <runs.txt)
+        ((runs == 100)) || flag "$row: the stand-in ran $runs times, want 100"
+        if ((want_status == 1)); then
+            [[ $(tr -d '\r' <"$work/batch.err") == "randexit: no random number, randexit.exe gave none to pick from in 100 draws" ]] ||
+                flag "$row: said: $(cat "$work/batch.err")"
+        fi
+    done <<'ROWS'
+99 123456200 0 5
+100 123456200 1 -
+ROWS
     ;;
 abnormal-end)
     # abnormal-end PROBE HOW MARKER-DLL PROCESSOR WATCHER: the probe ends the way HOW

@@ -30,6 +30,10 @@ if (($# > 0)); then
     cp -a "$1" "$built"
 else
     FINGERPRINT=$(key_of release) || exit 1
+    # A signing subkey, as a release key often has, signs in the primary's
+    # stead: the signer to check is the primary key VALIDSIG names last.
+    gpg --batch --quiet --passphrase '' --quick-add-key "$FINGERPRINT" ed25519 sign 1d 2>>"$work/gpg.log" ||
+        fail "cannot add a signing subkey: $(cat "$work/gpg.log")"
     mkdir -p "$work/deb/DEBIAN" "$work/deb/usr/bin" "$built/manifests/scoop"
     printf '#!/bin/sh\necho 7\n' >"$work/deb/usr/bin/randexit"
     printf 'Package: randexit\nVersion: 1.0.0\nArchitecture: amd64\nMaintainer: Fixture <maintainers@randexit.org>\nDescription: fixture\n' \

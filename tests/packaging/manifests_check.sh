@@ -56,10 +56,15 @@ for bad in "ftp://dl.randexit.org" "https://dl.randexit.org/dl/\$version" "https
     manifests "$work/refused" "$tree/project.json" "$bad" "$homepage" >/dev/null 2>&1 &&
         flag "manifests.py took the address $bad"
 done
-# Placeholders, as the release's address or as the home page (the build's own
-# placeholder when none is given), are refused with one line that says why.
+# Placeholders, as the release's address or as the home page (when none is
+# given, project.json's: here a copy of the tree's that holds the build's
+# placeholder, whatever home page the tree was configured with), are refused
+# with one line that says why.
+"$python" -c 'import json, sys; facts = json.load(open(sys.argv[1])); facts["homepage"] = "https://randexit.invalid/"
+json.dump(facts, open(sys.argv[2], "w"))' "$tree/project.json" "$work/placeholder-project.json" ||
+    fail "cannot write a project.json with the placeholder home page"
 while IFS='|' read -r release_url page why; do
-    manifests "$work/refused" "$tree/project.json" "$release_url" ${page:+"$page"} >"$work/placeholder.log" 2>&1 &&
+    manifests "$work/refused" "$work/placeholder-project.json" "$release_url" ${page:+"$page"} >"$work/placeholder.log" 2>&1 &&
         flag "manifests.py took $release_url with the home page ${page:-of the build}"
     [[ $(wc -l <"$work/placeholder.log") == 1 ]] && grep -q "is a placeholder: .*$why" "$work/placeholder.log" ||
         flag "$release_url, home page ${page:-of the build}: refused without one line that says '$why': $(cat "$work/placeholder.log")"

@@ -168,7 +168,9 @@ PY
     # copyright file gives it: the governing paragraphs of a machine-readable
     # one, the project's table of what a free-form one states (naming the
     # file it was read from); each has a stand-alone paragraph with its text.
-    /usr/bin/python3 - "$doc/copyright" "$record" "$here/../../packaging" <<'PY' || flag "the copyright file, above"
+    # Those licences are also checked against a table read by hand from the
+    # copyright files, which shares no code with the generator.
+    /usr/bin/python3 - "$doc/copyright" "$record" "$here/../../packaging" "$arch" <<'PY' || flag "the copyright file, above"
 import os, sys
 from debian import copyright
 sys.path.insert(0, sys.argv[3])
@@ -196,6 +198,18 @@ governing = parsed.find_files_paragraph("usr/bin/randexit")
 named = set(governing.license.synopsis.split(" and ")) if governing else set()
 if named != want:
     problems.append(f"usr/bin/randexit is under {sorted(named)}, want {sorted(want)}")
+# The project's licence, libgcc's and musl's; on armhf the link also takes
+# musl's src/string/arm/memcpy.S, which musl-dev's copyright file puts under
+# BSD-2-clause.
+BY_PROCESSOR = {
+    "amd64": {"Expat", "GPL-3+ with GCC-exception-3.1 exception", "MIT"},
+    "arm64": {"Expat", "GPL-3+ with GCC-exception-3.1 exception", "MIT"},
+    "armhf": {"Expat", "GPL-3+ with GCC-exception-3.1 exception", "MIT", "BSD-2-clause"},
+}
+if sys.argv[4] not in BY_PROCESSOR:
+    problems.append(f"no table of the licences usr/bin/randexit is under on {sys.argv[4]}")
+elif named != BY_PROCESSOR[sys.argv[4]]:
+    problems.append(f"usr/bin/randexit is under {sorted(named)}, on {sys.argv[4]} it is under {sorted(BY_PROCESSOR[sys.argv[4]])}")
 if not {"MIT", "GPL-3+ with GCC-exception-3.1 exception"} <= named:
     problems.append(f"usr/bin/randexit does not name musl's and GCC's licences: {sorted(named)}")
 texts = {p.license.synopsis: p.license.text for p in parsed.all_license_paragraphs()}

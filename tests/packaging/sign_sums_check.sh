@@ -41,25 +41,33 @@ EOF_KEYS
 
 # Refusals of a release that is not what it would publish: SHA256SUMS that
 # does not match a file, or lists not every file (manifests written after
-# it), and a .deb whose maintainer or home page is a placeholder.
-while IFS='|' read -r what why; do
+# it), and a .deb whose maintainer or home page (the address) is a
+# placeholder, or a URL that parsers read as different hosts or is malformed.
+while IFS='|' read -r what address why; do
     case $what in
     changed) printf 'three\n' >"$release/b.zip" ;;
     unlisted) mkdir -p "$release/manifests" && printf '{}\n' >"$release/manifests/x.json" ;;
-    maintainer) make_deb "A <maintainers@randexit.invalid>" https://randexit.org/ ;;
-    homepage) make_deb "A <maintainers@randexit.org>" https://192.0.2.1/ ;;
+    maintainer) make_deb "$address" https://randexit.org/ ;;
+    homepage) make_deb "A <maintainers@randexit.org>" "$address" ;;
     esac
-    GPG_KEY=$release_key sign && flag "signed a release with $what"
-    grep -q "$why" "$work/sign.log" || flag "$what refused without saying '$why': $(cat "$work/sign.log")"
-    [[ ! -e $release/SHA256SUMS.asc ]] || fail "a signature was left behind with $what"
+    [[ -z $address ]] || [[ $(dpkg-deb -f "$release/a.deb" "${what^}") == "$address" ]] ||
+        fail "the .deb's ${what^} is not $address: $(dpkg-deb -f "$release/a.deb" "${what^}")"
+    GPG_KEY=$release_key sign && flag "signed a release with $what $address"
+    grep -qF "$why" "$work/sign.log" || flag "$what $address refused without saying '$why': $(cat "$work/sign.log")"
+    [[ ! -e $release/SHA256SUMS.asc ]] || fail "a signature was left behind with $what $address"
     rm -rf "$release/manifests"
     printf 'two\n' >"$release/b.zip"
     make_deb "A <maintainers@randexit.org>" https://randexit.org/
 done <<EOF_RELEASES
-changed|SHA256SUMS does not match the release's files
-unlisted|SHA256SUMS does not list manifests/x.json
-maintainer|a.deb's Maintainer 'A <maintainers@randexit.invalid>' is a placeholder
-homepage|a.deb's Homepage 'https://192.0.2.1/' is a placeholder
+changed||SHA256SUMS does not match the release's files
+unlisted||SHA256SUMS does not list manifests/x.json
+maintainer|A <maintainers@randexit.invalid>|a.deb's Maintainer 'A <maintainers@randexit.invalid>' is a placeholder
+homepage|https://192.0.2.1/|a.deb's Homepage 'https://192.0.2.1/' is a placeholder
+homepage|https://a@b@example.com/|is a placeholder: its authority a@b@example.com holds user information
+homepage|https://example.com\@dl.randexit.org/|is a placeholder: its authority example.com\@dl.randexit.org holds a backslash
+homepage|https://exa%6dple.com/|is a placeholder: its authority exa%6dple.com holds a %-escape
+homepage|https://ｅxample.com/|is a placeholder: its authority ｅxample.com holds a character that is not ASCII
+homepage|https://randexit.org:99999/|is a placeholder: its port 99999 is not a number from 0 to 65535
 EOF_RELEASES
 
 # A key file that would hold another primary key beside the release key is

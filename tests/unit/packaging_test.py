@@ -1,7 +1,8 @@
 """The release tooling's reading of link records and copyright files, over
 small fixtures: which linked code a linker record names, and which copyright
 paragraphs govern it (packaging/linkage.py, packaging/notices.py); which
-release addresses the manifests may name (packaging/manifests.py); how the
+release addresses the manifests may name (packaging/manifests.py), and
+which the placeholder rule refuses (packaging/placeholder.py); how the
 bill of materials names a Debian package and its licence (packaging/sbom.py),
 and which licences its check refuses (tests/packaging/sbom_check.py); what
 the .deb's control file says of the project (packaging/package.py), and the
@@ -18,6 +19,7 @@ import linkage  # noqa: E402
 import manifests  # noqa: E402
 import notices  # noqa: E402
 import package  # noqa: E402
+import placeholder  # noqa: E402
 import sbom  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
@@ -221,6 +223,39 @@ class ReleaseUrl(unittest.TestCase):
         for url, taken in RELEASE_URLS:
             with self.subTest(url=url):
                 self.assertEqual(manifests.valid_release_url(url, ZIP), taken, manifests.release_url_problem(url, ZIP))
+
+
+# Addresses and what the placeholder rule says of them: None for one it
+# takes, else words of its reason. The refused ones name a placeholder host
+# to some URL parser, or are malformed.
+PLACEHOLDER_ADDRESSES = [
+    ("https://randexit.org/", None),
+    ("https://dl.randexit.org:8443/randexit", None),
+    ("https://dl.randexit.org:65535/randexit", None),
+    ("A <maintainers@randexit.org>", None),
+    ("https://randexit.invalid/", "under invalid"),
+    ("https://192.0.2.1/", "is an IP address"),
+    ("A <maintainers@randexit.invalid>", "under invalid"),
+    ("https://a@b@example.com/", "user information"),
+    ("https://user@randexit.org/", "user information"),
+    ("https://example.com\\@dl.randexit.org/", "a backslash"),
+    ("https://exa%6dple.com/", "a %-escape"),
+    ("https://\uff45xample.com/", "a character that is not ASCII"),
+    ("https://randexit.org:99999/", "its port 99999 is not a number from 0 to 65535"),
+    ("https://randexit.org:65536/", "its port 65536 is not a number from 0 to 65535"),
+    ("https://randexit.org:8x/", "its port 8x is not a number from 0 to 65535"),
+]
+
+
+class PlaceholderAddress(unittest.TestCase):
+    def test_placeholders_and_malformed_addresses_are_refused(self):
+        for address, why in PLACEHOLDER_ADDRESSES:
+            with self.subTest(address=address):
+                problem = placeholder.placeholder_problem(address)
+                if why is None:
+                    self.assertIsNone(problem)
+                else:
+                    self.assertIn(why, problem or "")
 
 
 GCC_STATEMENT = """The following runtime libraries are licensed under the terms of the

@@ -90,7 +90,7 @@ int WaitUntilPoolSeeded(InterruptionBudget &interruptions)
         if (ready > 0 && (readable.revents & POLLIN) != 0) {
             break;
         }
-        if (ready < 0 && interruptions.MayRetry()) {
+        if (ready < 0 && MayRetry(interruptions)) {
             continue;
         }
         if (ready >= 0) {
@@ -118,7 +118,7 @@ int ReadRandomDeviceWithin(const char *path, unsigned char *buffer, std::size_t 
     std::size_t filled = 0;
     while (filled < length) {
         const ssize_t got = read(fd, buffer + filled, length - filled);
-        if (got < 0 && interruptions.MayRetry()) {
+        if (got < 0 && MayRetry(interruptions)) {
             continue;
         }
         if (got <= 0) {
@@ -159,7 +159,7 @@ int ReadKernelEntropy(unsigned char *buffer, std::size_t length, InterruptionBud
             errno = EIO;  // Nothing for a request of one byte or more: the generator is broken.
             return 0;
         }
-        if (interruptions.MayRetry()) {
+        if (MayRetry(interruptions)) {
             continue;
         }
         // ENOSYS: a kernel older than getrandom (Linux before 3.17).

@@ -7,19 +7,17 @@
 // message together. Enough for any run that signals merely disturb, and a
 // bound for one that something keeps interrupting (a tracer or a seccomp
 // filter answering EINTR), so that the run ends instead of spinning.
-class InterruptionBudget {
-public:
-    // Uses up one retry after a call failed with errno; tells whether the
-    // call may be made again, which only an interruption allows.
-    bool MayRetry()
-    {
-        if (errno != EINTR || retries_left_ == 0) {
-            return false;
-        }
-        --retries_left_;
-        return true;
-    }
-
-private:
-    int retries_left_ = 100;
+struct InterruptionBudget {
+    int retries_left = 100;
 };
+
+// Uses up one of the budget's retries after a call failed with errno; tells
+// whether the call may be made again, which only an interruption allows.
+inline bool MayRetry(InterruptionBudget &interruptions)
+{
+    if (errno != EINTR || interruptions.retries_left == 0) {
+        return false;
+    }
+    --interruptions.retries_left;
+    return true;
+}

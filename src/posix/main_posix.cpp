@@ -25,7 +25,7 @@ int WriteAll(int fd, const char *text, std::size_t length, InterruptionBudget &i
 {
     while (length > 0) {
         const ssize_t written = write(fd, text, length);
-        if (written < 0 && interruptions.MayRetry()) {
+        if (written < 0 && MayRetry(interruptions)) {
             continue;
         }
         if (written == 0) {

@@ -1,4 +1,4 @@
-# randexit's commands (README.md) over the CMake presets and packaging/; `make help` lists them.
+# randexit's commands (README.md) over the CMake presets and release/; `make help` lists them.
 
 CMAKE ?= cmake
 CLANG_TIDY ?= clang-tidy
@@ -42,7 +42,7 @@ CROSS = $(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),,$(arch)))
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
 # Why the Windows ARM64 suite cannot run here, or nothing when it can: its
-# build's tools, and what cmake/wine-arm64-setup.sh needs to run arm64 Wine.
+# build's tools, and what tests/windows/wine-arm64-setup.sh needs to run arm64 Wine.
 WINDOWS_ARM64_TESTS_MISSING = $(eval WINDOWS_ARM64_TESTS_MISSING := $(strip $(WINDOWS_ARM64_MISSING) \
 	$(if $(shell command -v qemu-aarch64-static),,qemu-aarch64-static (Debian package qemu-user-static) is not installed.) \
 	$(if $(filter arm64,$(shell dpkg --print-foreign-architectures 2>/dev/null)),,arm64 is not a foreign architecture of dpkg.)))$(WINDOWS_ARM64_TESTS_MISSING)
@@ -63,8 +63,8 @@ need = @$(if $(2),echo "$(1): $(2)" >&2; exit 1,true)
 # Packaging runs under Debian's interpreter, which has python3-debian and
 # python3-yaml, not whatever python3 comes first on PATH.
 PYTHON = /usr/bin/python3
-# packaging/package.py BUILD-DIR: a build tree's package, in its packages/ folder.
-package_tree = $(PYTHON) packaging/package.py $(1) $(1)/packages
+# release/package.py BUILD-DIR: a build tree's package, in its packages/ folder.
+package_tree = $(PYTHON) release/package.py $(1) $(1)/packages
 
 # The release's parameters that the packages carry, HOMEPAGE= and CONTACT=
 # (Name <address>), for every configure: given, they are cached; not given,
@@ -246,7 +246,7 @@ package: all
 	$(if $(WINDOWS_MISSING),,$(call package_tree,build/windows))
 	$(if $(WINDOWS_ARM64_MISSING),@echo "Windows ARM64 zip skipped: $(WINDOWS_ARM64_MISSING)",$(MAKE) $(SUBMAKE_ARGS) windows-arm64)
 	$(if $(WINDOWS_ARM64_MISSING),,$(call package_tree,build/windows-arm64))
-	packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(addprefix --windows ,$(WINDOWS_TREES)) \
+	release/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) $(addprefix --windows ,$(WINDOWS_TREES)) \
 	    $(RELEASE_MANIFESTS)
 
 # Signs each Windows tree's randexit.exe with Authenticode, verifies the
@@ -261,13 +261,13 @@ package: all
 sign: package
 	@if [ -n "$(PKCS12)$(PKCS11_MODULE)" ] || [ -z "$(GPG_KEY)" ]; then \
 	    $(if $(WINDOWS_TREES),,echo "sign: no Windows exe to sign: $(WINDOWS_MISSING)" >&2; exit 1;) \
-	    $(foreach tree,$(WINDOWS_TREES),packaging/sign.sh $(tree) $(tree)/signed &&) \
-	    packaging/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) \
+	    $(foreach tree,$(WINDOWS_TREES),release/sign.sh $(tree) $(tree)/signed &&) \
+	    release/release.sh . $(RELEASE) build/native $(addprefix build/,$(CROSS)) \
 	        $(foreach tree,$(WINDOWS_TREES),--windows $(tree) --signed $(tree)/signed/randexit-*.zip $(tree)/signed/randexit.exe) \
 	        $(RELEASE_MANIFESTS); \
 	fi
 	@[ -n $(RELEASE_URL_WORD) ] || echo "sign: the release has no manifests; make sign RELEASE_URL=https://... writes them before signing"
-	@if [ -n "$(GPG_KEY)" ]; then packaging/sign_sums.sh $(RELEASE); fi
+	@if [ -n "$(GPG_KEY)" ]; then release/sign_sums.sh $(RELEASE); fi
 
 # winget's and Scoop's manifests for the release's zips, x64 and ARM64, in
 # build/release/manifests, with latest-version.txt, and SHA256SUMS again over
@@ -276,8 +276,8 @@ sign: package
 manifests:
 	@[ -n $(RELEASE_URL_WORD) ] || { echo "make manifests: give the release's base address, RELEASE_URL=https://..." >&2; exit 1; }
 	@[ ! -e $(RELEASE)/SHA256SUMS.asc ] || { echo "make manifests: $(RELEASE) is signed, and new manifests would leave SHA256SUMS.asc over the old sums; make sign RELEASE_URL=... GPG_KEY=... writes them and signs again" >&2; exit 1; }
-	$(PYTHON) packaging/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD)
-	packaging/release_sums.sh $(RELEASE)
+	$(PYTHON) release/manifests.py $(RELEASE) build/windows/project.json $(RELEASE_URL_WORD)
+	release/release_sums.sh $(RELEASE)
 
 clean:
 	rm -rf build

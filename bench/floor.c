@@ -1,4 +1,4 @@
-/* The least a program can do for the tool's work on POSIX: draw eight bytes,
+/* The least a program can do for the tool's work on Linux: draw eight bytes,
  * compose the number the same way, print it. No checks, no layers. */
 #include <stdio.h>
 #include <stdlib.h>

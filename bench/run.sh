@@ -198,12 +198,12 @@ if [[ -f $exe && -f $floor_windows ]] && command -v wine >/dev/null; then
     cp "$floor_windows" "$fresh/floor_windows.exe"
     cp "$exe" "$fresh/randexit.exe"
     export WINEPREFIX=$root/build/windows/wineprefix WINEDEBUG=-all
-    "$root/cmake/wine-run.sh" "$WINEPREFIX" "$fresh/randexit.exe" || true  # makes the prefix if it is new
+    "$root/tests/windows/wine-run.sh" "$WINEPREFIX" "$fresh/randexit.exe" || true  # makes the prefix if it is new
     wineserver -w  # let the first run's server end, then keep one for all runs,
     wineserver -p  # as a running Windows system has
     wine_rounds=$((rounds / 10))
     # Wine gives the exit status as the number; any status is a run here.
-    # Without address randomization, as the tests run Wine (cmake/wine-run.sh says why).
+    # Without address randomization, as the tests run Wine (tests/windows/wine-run.sh says why).
     "$round_robin" "$wine_rounds" 5 "$out/wine.tsv" -- sh -c "setarch -R wine '$fresh/randexit.exe'; exit 0" \
         -- sh -c "setarch -R wine '$fresh/floor_windows.exe'; exit 0"
     wineserver -k || true

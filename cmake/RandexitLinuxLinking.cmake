@@ -1,4 +1,4 @@
-# How the POSIX tool is linked, decided once and said at configure time:
+# How the Linux tool is linked, decided once and said at configure time:
 #   musl static-pie  where Debian's musl-tools and musl-dev are installed for
 #                    the target: the shipped tool, and the only one packaged;
 #   glibc dynamic    everywhere else, and for the sanitizers and valgrind

@@ -9,7 +9,7 @@ set(RANDEXIT_MINGW_TRIPLET x86_64-w64-mingw32)
 set(RANDEXIT_DLLTOOL_MACHINE i386:x86-64)
 
 # The Debian packages of this build, as the project's one list of them names them.
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../packaging/build-packages.txt" RANDEXIT_WINDOWS_PACKAGES REGEX "^[^ #]+ +windows ")
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../release/build-packages.txt" RANDEXIT_WINDOWS_PACKAGES REGEX "^[^ #]+ +windows ")
 list(TRANSFORM RANDEXIT_WINDOWS_PACKAGES REPLACE " .*" "")
 list(JOIN RANDEXIT_WINDOWS_PACKAGES " " RANDEXIT_WINDOWS_PACKAGES)
 set(missing "")
@@ -33,7 +33,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Each build tree has a Wine prefix of its own, made on first use.
 find_program(RANDEXIT_WINE NAMES wine)
 if(RANDEXIT_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/clang-mingw-w64.cmake")

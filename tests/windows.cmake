@@ -11,7 +11,7 @@ add_script_test(pe.hardening-imports-resources windows/pe_check.sh LABELS window
                      "$<TARGET_OBJECTS:randexit>" "$<TARGET_OBJECTS:randexit_code>")
 
 # The zip, for either processor's tree.
-add_script_test(package.zip packaging/package_check.sh LABELS packaging windows
+add_script_test(package.zip release/package_check.sh LABELS packaging windows
                 ARGS zip "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" "${CMAKE_COMMAND}")
 
 # Processor: what each has of MinGW-w64 and of Wine here. Debian builds the
@@ -42,13 +42,13 @@ else()
     # resolution. Each suite runs in a copy of that prefix of its tree's own
     # (wine_server.sh), with a wineserver of its own: one shared server would
     # let one tree's suite end another's, or its registry changes leak into it.
-    execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/wine-arm64-setup.sh"
+    execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/tests/windows/wine-arm64-setup.sh"
                     OUTPUT_VARIABLE wine_shared_prefix ERROR_VARIABLE setup_log RESULT_VARIABLE setup_status
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(setup_status EQUAL 0)
-        set(wine_emulator "${PROJECT_SOURCE_DIR}/cmake/wine-arm64-run.sh;${PROJECT_BINARY_DIR}/wine-arm64/prefix")
+        set(wine_emulator "${PROJECT_SOURCE_DIR}/tests/windows/wine-arm64-run.sh;${PROJECT_BINARY_DIR}/wine-arm64/prefix")
     else()
-        message(WARNING "The ARM64 tool is not run under Wine: cmake/wine-arm64-setup.sh failed:\n${setup_log}")
+        message(WARNING "The ARM64 tool is not run under Wine: tests/windows/wine-arm64-setup.sh failed:\n${setup_log}")
         set(wine_emulator "")
     endif()
 endif()
@@ -268,11 +268,10 @@ if(wine_emulator)
     # ADVAPI32, the DLL the tool loads by name, claimed by an external manifest.
     add_script_test(e2e.windows.external-manifest windows/e2e_windows.sh LABELS e2e windows
                     ARGS ${batch_args} external-manifest "$<TARGET_FILE:rogue_advapi32>")
-    # The release signs the x86-64 tool alone, so far.
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-        add_script_test(package.sign packaging/sign_check.sh LABELS packaging windows
-                        ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_COMMAND}" "${wine_run}" "${wine_prefix}")
-    endif()
+    # make sign's Authenticode step over this tree's exe, as make sign signs
+    # both processors' exes.
+    add_script_test(package.sign release/sign_check.sh LABELS packaging windows
+                    ARGS "${PROJECT_BINARY_DIR}" "${CMAKE_COMMAND}" "${wine_run}" "${wine_prefix}")
     get_property(windows_tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS windows_tests)
         if(test MATCHES "^(e2e\\.windows\\.|package\\.sign$)")

@@ -40,7 +40,7 @@ throwaway_prefix() {
     cp -a "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices" "$work/prefix/"
     ln -s "$(realpath "$prefix/drive_c")" "$work/prefix/drive_c"
     touch "$work/prefix/.ready"
-    # cmake/wine-arm64-run.sh runs the Wine found beside its prefix.
+    # tests/windows/wine-arm64-run.sh runs the Wine found beside its prefix.
     if [[ -e $(dirname "$prefix")/sysroot ]]; then
         ln -s "$(realpath "$(dirname "$prefix")/sysroot")" "$work/sysroot"
     fi
@@ -58,7 +58,7 @@ unpack_zip() {
     local folder=$1 build zips example
     build=$(dirname "$exe")
     if [[ ! -d $work/zip ]]; then
-        /usr/bin/python3 "$here/../../packaging/package.py" "$build" "$work/zip" >"$work/package.log" 2>&1 ||
+        /usr/bin/python3 "$here/../../release/package.py" "$build" "$work/zip" >"$work/package.log" 2>&1 ||
             fail "package.py: $(cat "$work/package.log")"
     fi
     zips=("$work"/zip/*.zip)

@@ -1,6 +1,6 @@
 # Sourced by the Windows test scripts after common.sh: running batch files
 # under Wine's cmd.exe, as a user's script runs them. Needs wine_run
-# (cmake/wine-run.sh) and prefix (the build tree's Wine prefix) set.
+# (tests/windows/wine-run.sh) and prefix (the build tree's Wine prefix) set.
 
 # The tests' own batch files, copied to the work folder, whose path holds no
 # space: see batch.

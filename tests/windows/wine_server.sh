@@ -2,7 +2,7 @@
 # The Windows suite's Wine, set up once for all its tests and taken down after
 # them (a CTest fixture): wine_server.sh start|stop WINE-RUN PREFIX [SHARED-PREFIX]
 #   start  makes the prefix if it is new, or afresh as a copy of SHARED-PREFIX,
-#          the prefix made once per machine (cmake/wine-arm64-setup.sh), so
+#          the prefix made once per machine (tests/windows/wine-arm64-setup.sh), so
 #          that each suite has a wineserver and a registry of its own; starts
 #          a persistent wineserver and
 #          Wine's own system processes (services, winedevice, explorer), all
@@ -27,7 +27,7 @@ start)
         mkdir -p "$(dirname "$prefix")"
         cp -a --reflink=auto "$shared_prefix" "$prefix" ||
             { echo "FAIL: cannot copy $shared_prefix to $prefix" >&2; exit 1; }
-        # cmake/wine-arm64-run.sh runs the Wine found beside its prefix.
+        # tests/windows/wine-arm64-run.sh runs the Wine found beside its prefix.
         ln -sfn "$(realpath "$(dirname "$shared_prefix")/sysroot")" "$(dirname "$prefix")/sysroot"
     fi
     # wine-run.sh makes the prefix on first use.

@@ -29,8 +29,8 @@ foreach(document IN LISTS documents)
     add_custom_command(
         OUTPUT "${PROJECT_BINARY_DIR}/zip/${name}"
         COMMAND "${CMAKE_COMMAND}" -DINPUT=${source} -DOUTPUT=${PROJECT_BINARY_DIR}/zip/${name}
-                -P "${PROJECT_SOURCE_DIR}/cmake/CrlfCopy.cmake"
-        DEPENDS "${source}" "${PROJECT_SOURCE_DIR}/cmake/CrlfCopy.cmake"
+                -P "${CMAKE_CURRENT_LIST_DIR}/CrlfCopy.cmake"
+        DEPENDS "${source}" "${CMAKE_CURRENT_LIST_DIR}/CrlfCopy.cmake"
         VERBATIM)
     list(APPEND zip_documents "${PROJECT_BINARY_DIR}/zip/${name}")
     get_filename_component(folder "${name}" DIRECTORY)

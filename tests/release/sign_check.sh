@@ -61,8 +61,8 @@ cmp unsigned.exe "$exe" || fail "without its signature the file is not the build
 cmp -s "$signed" "$exe" && fail "the build tree's exe was signed in place"
 
 # The zip holds the signed exe.
-zips=("$work"/out/randexit-*-win64.zip)
-[[ -f ${zips[0]} ]] || fail "no zip beside the signed exe"
+zips=("$work"/out/*.zip)
+[[ ${#zips[@]} -eq 1 && -f ${zips[0]} ]] || fail "not one zip beside the signed exe: ${zips[*]}"
 mkdir unzipped && (cd unzipped && "$cmake" -E tar xf "${zips[0]}")
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
 

@@ -139,6 +139,11 @@ run:
 windows-tools:
 	@$(if $(WINDOWS_MISSING),echo "$(WINDOWS_MISSING)" >&2; exit 1,true)
 
+# Exits 0 when the Windows ARM64 build can be made here; else says why and exits 1.
+.PHONY: windows-arm64-tools
+windows-arm64-tools:
+	@$(if $(WINDOWS_ARM64_MISSING),echo "$(WINDOWS_ARM64_MISSING)" >&2; exit 1,true)
+
 windows:
 	$(call need,make windows,$(WINDOWS_MISSING))
 	$(call configure,windows)

@@ -46,13 +46,13 @@ copy_sources() {
     fi
 }
 
+# Whether each Windows build can be made here, as the Makefile's probe of its toolchain file says.
 windows_tools_here() {
-    make -s -C "$source_dir" windows-tools >/dev/null 2>&1
+    make -s -C "$source_dir" "${tools[@]}" windows-tools >/dev/null 2>&1
 }
 
-# Whether the Windows ARM64 build can be made here: its toolchain file says what is missing, or nothing.
 windows_arm64_tools_here() {
-    [[ -z $("$cmake" -P "$source_dir/cmake/clang-mingw-w64-aarch64.cmake" 2>&1) ]]
+    make -s -C "$source_dir" "${tools[@]}" windows-arm64-tools >/dev/null 2>&1
 }
 
 case $case_name in

@@ -42,10 +42,9 @@ CROSS = $(foreach arch,arm64 armhf,$(if $(MISSING_$(arch)),,$(arch)))
 WINDOWS_TESTS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(WINE)),,$(WINE) (Debian packages wine and wine64) is not installed.))
 # Why the Windows ARM64 suite cannot run here, or nothing when it can: its
-# build's tools, and what tests/windows/wine-arm64-setup.sh needs to run arm64 Wine.
+# build's tools, and what tests/windows/wine-arm64-setup.sh says it needs to run arm64 Wine.
 WINDOWS_ARM64_TESTS_MISSING = $(eval WINDOWS_ARM64_TESTS_MISSING := $(strip $(WINDOWS_ARM64_MISSING) \
-	$(if $(shell command -v qemu-aarch64-static),,qemu-aarch64-static (Debian package qemu-user-static) is not installed.) \
-	$(if $(filter arm64,$(shell dpkg --print-foreign-architectures 2>/dev/null)),,arm64 is not a foreign architecture of dpkg.)))$(WINDOWS_ARM64_TESTS_MISSING)
+	$(shell bash tests/windows/wine-arm64-setup.sh --check 2>&1)))$(WINDOWS_ARM64_TESTS_MISSING)
 # Why the Windows tree cannot be linted here, or nothing when it can.
 LINT_WINDOWS_MISSING = $(strip $(WINDOWS_MISSING) \
 	$(if $(shell command -v $(CLANG_TIDY_WINDOWS)),,$(CLANG_TIDY_WINDOWS) (Debian package clang-tidy-19) is not installed.))
@@ -138,6 +137,11 @@ run:
 # Exits 0 when the Windows build can be made here; else says why and exits 1.
 windows-tools:
 	@$(if $(WINDOWS_MISSING),echo "$(WINDOWS_MISSING)" >&2; exit 1,true)
+
+# Exits 0 when the Windows ARM64 build can be made here; else says why and exits 1.
+.PHONY: windows-arm64-tools
+windows-arm64-tools:
+	@$(if $(WINDOWS_ARM64_MISSING),echo "$(WINDOWS_ARM64_MISSING)" >&2; exit 1,true)
 
 windows:
 	$(call need,make windows,$(WINDOWS_MISSING))

@@ -21,6 +21,37 @@ endif()
 set(RANDEXIT_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/release")
 set(RANDEXIT_PROJECT_JSON "${PROJECT_BINARY_DIR}/project.json")
 
+# Each processor the release knows, by the name CMAKE_SYSTEM_PROCESSOR gives
+# it (as the toolchain files set it), and the names the release's packages
+# give it, in the order of RANDEXIT_PROCESSOR_COLUMNS: Debian's architecture;
+# for a processor with a Windows build, the zip's name after the version (the
+# x64 zip kept its first name when the ARM64 one came beside it), winget's
+# Architecture, Scoop's key under architecture and the PE header's machine
+# (IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_ARM64). Every tree's
+# project.json carries the whole table, so that a tool reading one tree knows
+# every package's names.
+set(RANDEXIT_PROCESSORS x86_64 aarch64 arm)
+set(RANDEXIT_PROCESSOR_COLUMNS deb zip winget scoop pe_machine)
+set(RANDEXIT_PROCESSOR_NAMES_x86_64 amd64 win64 x64 64bit 0x8664)
+set(RANDEXIT_PROCESSOR_NAMES_aarch64 arm64 win-arm64 arm64 arm64 0xAA64)
+set(RANDEXIT_PROCESSOR_NAMES_arm armhf)
+
+# Sets PREFIX_COLUMN, for each column of the table, to PROCESSOR's name in it:
+# empty where it has none, or where the table does not know the processor.
+function(randexit_processor_names prefix processor)
+    set(names "")
+    if(processor IN_LIST RANDEXIT_PROCESSORS)
+        set(names ${RANDEXIT_PROCESSOR_NAMES_${processor}})
+    endif()
+    foreach(column IN LISTS RANDEXIT_PROCESSOR_COLUMNS)
+        set(name "")
+        if(names)
+            list(POP_FRONT names name)
+        endif()
+        set(${prefix}_${column} "${name}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+
 # Writes THIRD-PARTY-NOTICES.txt from the link record (LINK_RECORD) of the
 # tool (PROGRAM_FILE, in the tree's top folder), pointing at the project's own
 # licence as the package holds it (LICENCE_FILE), and sets RANDEXIT_NOTICES
@@ -49,7 +80,8 @@ endmacro()
 # (PACKAGE, deb or zip) and for which processor (ARCHITECTURE, as the package
 # names it), the tool and its link record, the program that made the tool's
 # import libraries where it has any (Windows), the cmake that installs the
-# package's files, and why no package may be made (empty when one may).
+# package's files, why no package may be made (empty when one may), the
+# tree's processor (CMAKE_SYSTEM_PROCESSOR) and the table of every processor's names.
 function(randexit_write_project_json package architecture)
     list(JOIN RANDEXIT_PACKAGE_REFUSALS "; " refusal)
     set(json "{")
@@ -75,6 +107,24 @@ function(randexit_write_project_json package architecture)
         string(APPEND json "${separator}\n  \"${key}\": \"${value}\"")
         set(separator ",")
     endforeach()
+    # The tree's processor, and every processor's names, each row without the names it lacks.
+    string(APPEND json ",\n  \"processor\": \"${CMAKE_SYSTEM_PROCESSOR}\",\n  \"processors\": {")
+    set(separator "")
+    foreach(processor IN LISTS RANDEXIT_PROCESSORS)
+        randexit_processor_names(names "${processor}")
+        set(row "")
+        foreach(column IN LISTS RANDEXIT_PROCESSOR_COLUMNS)
+            if(NOT names_${column} STREQUAL "")
+                if(row)
+                    string(APPEND row ", ")
+                endif()
+                string(APPEND row "\"${column}\": \"${names_${column}}\"")
+            endif()
+        endforeach()
+        string(APPEND json "${separator}\n    \"${processor}\": {${row}}")
+        set(separator ",")
+    endforeach()
+    string(APPEND json "\n  }")
     # Rewritten only when it changes, since the notices and copyright file are made from it.
     file(WRITE "${RANDEXIT_PROJECT_JSON}.new" "${json}\n}\n")
     file(COPY_FILE "${RANDEXIT_PROJECT_JSON}.new" "${RANDEXIT_PROJECT_JSON}" ONLY_IF_DIFFERENT)

@@ -87,4 +87,14 @@ if(NOT deb_architecture MATCHES "^[a-z0-9-]+$")
     list(APPEND RANDEXIT_PACKAGE_REFUSALS
          "the package's architecture is named by dpkg-architecture (Debian package dpkg-dev)")
 endif()
+# dpkg names the package; the table of processors names it to the release's
+# other tools, so the two must agree.
+randexit_processor_names(processor "${CMAKE_SYSTEM_PROCESSOR}")
+if(NOT processor_deb)
+    list(APPEND RANDEXIT_PACKAGE_REFUSALS
+         "RandexitPackaging.cmake's table of processors does not know ${CMAKE_SYSTEM_PROCESSOR}")
+elseif(deb_architecture AND NOT deb_architecture STREQUAL processor_deb)
+    message(FATAL_ERROR "dpkg-architecture names the ${CMAKE_SYSTEM_PROCESSOR} tool's architecture ${deb_architecture}, "
+                        "RandexitPackaging.cmake's table of processors ${processor_deb}")
+endif()
 randexit_write_project_json(deb "${deb_architecture}")

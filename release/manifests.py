@@ -44,6 +44,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from package import release_time, zip_folder, zip_stem  # noqa: E402
 from placeholder import placeholder_problem  # noqa: E402
+from project import windows_processors  # noqa: E402
 
 try:
     import yaml
@@ -54,9 +55,6 @@ except ImportError:
 MANIFEST_VERSION = "1.12.0"
 # The file, beside the zips, that names the newest release for Scoop's checkver.
 LATEST_FILE = "latest-version.txt"
-# The release's Windows zips, by processor: project.json's architecture,
-# winget's Architecture and Scoop's key under architecture.
-WINDOWS_ARCHITECTURES = [("x64", "x64", "64bit"), ("arm64", "arm64", "arm64")]
 
 
 # winget's longest InstallerUrl.
@@ -156,9 +154,8 @@ def main(release, project_file, url, homepage=None):
     folder = zip_folder(project)
     # (the zip's name without .zip, its name after the version, winget's and Scoop's names for its processor)
     zips = []
-    for architecture, winget_architecture, scoop_architecture in WINDOWS_ARCHITECTURES:
-        stem = zip_stem({**project, "architecture": architecture})
-        zips.append((stem, stem.removeprefix(f"{project['name']}-{version}-"), winget_architecture, scoop_architecture))
+    for processor, names in windows_processors(project):
+        zips.append((zip_stem(project, processor), names["zip"], names["winget"], names["scoop"]))
     for stem, _, _, _ in zips:
         name = f"{stem}.zip"
         problem = release_url_problem(url, name)

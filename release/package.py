@@ -27,6 +27,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import linkage  # noqa: E402
+from project import processor_name  # noqa: E402
 
 
 def fail(message):
@@ -50,14 +51,11 @@ def release_time(source_dir):
     return int(run.stdout)
 
 
-# The Windows zip's name for each processor, as project.json's architecture
-# names it: the x64 zip kept its first name when the ARM64 one came beside it.
-ZIP_SUFFIXES = {"x64": "win64", "arm64": "win-arm64"}
-
-
-def zip_stem(project):
-    """The Windows zip's name without .zip: NAME-VERSION-SUFFIX."""
-    return f"{project['name']}-{project['version']}-{ZIP_SUFFIXES[project['architecture']]}"
+def zip_stem(project, processor=None):
+    """The Windows zip's name without .zip, NAME-VERSION-ZIP, ZIP the
+    processor's zip name in the table of processors: the tree's own
+    processor's, or the one given."""
+    return f"{project['name']}-{project['version']}-{processor_name(project, 'zip', processor)}"
 
 
 def zip_folder(project):

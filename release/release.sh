@@ -43,7 +43,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Debian's interpreter, which has python3-debian, not whatever python3 comes first on PATH.
 python=/usr/bin/python3
 [[ -x $python ]] || { echo "release: /usr/bin/python3 (with python3-debian) is needed" >&2; exit 1; }
-fact() { "$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1/project.json" "$2"; }
+fact() { "$python" "$here/project.py" "$1/project.json" "$2"; }
 
 name=$(fact "${deb_trees[0]}" name)
 version=$(fact "${deb_trees[0]}" version)

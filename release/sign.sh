@@ -47,7 +47,7 @@ ca_file=${CA_FILE:-/etc/ssl/certs/ca-certificates.crt}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 signed=$work/randexit.exe
-name=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["name"])' "$windows_tree/project.json")
+name=$(/usr/bin/python3 "$here/project.py" "$windows_tree/project.json" name)
 osslsigncode sign "${key[@]}" "${timestamp[@]}" -h sha256 -n "$name" -in "$exe" -out "$signed" >"$work/sign.log" 2>&1 ||
     fail "osslsigncode sign failed: $(cat "$work/sign.log")"
 

@@ -38,9 +38,9 @@ foreach(document IN LISTS documents)
 endforeach()
 add_custom_target(randexit_package_files ALL DEPENDS ${zip_documents})
 
-# Processor: the name winget and the release give it.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    randexit_write_project_json(zip arm64)
-else()
-    randexit_write_project_json(zip x64)
+# Processor: the name winget and the release give it, from the table of processors.
+randexit_processor_names(processor "${CMAKE_SYSTEM_PROCESSOR}")
+if(NOT processor_winget)
+    message(FATAL_ERROR "RandexitPackaging.cmake's table of processors gives ${CMAKE_SYSTEM_PROCESSOR} no Windows names")
 endif()
+randexit_write_project_json(zip "${processor_winget}")

@@ -31,6 +31,8 @@ source_dir=$2
 cmake=$3
 tools=(CMAKE="$cmake" CTEST="$(dirname "$cmake")/ctest")
 source "$(dirname "$0")/../common.sh"
+# project.py PROJECT-JSON FACT...: a fact of a tree's project.json.
+project_fact() { /usr/bin/python3 "$(dirname "$0")/../../release/project.py" "$@"; }
 
 # A copy of the source tree as a clone would hold it: the files git tracks,
 # and those not yet added that it does not ignore.
@@ -44,13 +46,13 @@ copy_sources() {
     fi
 }
 
+# Whether each Windows build can be made here, as the Makefile's probe of its toolchain file says.
 windows_tools_here() {
-    make -s -C "$source_dir" windows-tools >/dev/null 2>&1
+    make -s -C "$source_dir" "${tools[@]}" windows-tools >/dev/null 2>&1
 }
 
-# Whether the Windows ARM64 build can be made here: its toolchain file says what is missing, or nothing.
 windows_arm64_tools_here() {
-    [[ -z $("$cmake" -P "$source_dir/cmake/clang-mingw-w64-aarch64.cmake" 2>&1) ]]
+    make -s -C "$source_dir" "${tools[@]}" windows-arm64-tools >/dev/null 2>&1
 }
 
 case $case_name in
@@ -95,7 +97,7 @@ parallel-make-reproducible-packages)
         fail "a clone of the sources: $(cat "$work/git.log")"
     (umask 022 && export TZ=UTC && make -C "$clone" "${tools[@]}" package) >"$work/clone.log" 2>&1 ||
         { tail -40 "$work/clone.log"; fail "make package in a clone"; }
-    version=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$clone/build/native/project.json")
+    version=$(project_fact "$clone/build/native/project.json" version)
     tarball=$clone/build/release/randexit-$version.tar.gz
     [[ -f $tarball ]] || fail "make package in a clone wrote no $(basename "$tarball"): $(grep 'release:' "$work/clone.log")"
     # The tarball is a function of the commit: made again under another umask and time zone, the same bytes.
@@ -109,8 +111,9 @@ parallel-make-reproducible-packages)
     [[ -f $first/CMakeLists.txt && ! -e $first/.git ]] || fail "the tarball does not hold the sources in randexit-$version/"
     # Each processor's zip whose tools are here was made in the clone.
     zips=()
-    windows_tools_here && zips+=("randexit-$version-win64.zip")
-    windows_arm64_tools_here && zips+=("randexit-$version-win-arm64.zip")
+    windows_tools_here && zips+=("randexit-$version-$(project_fact "$clone/build/native/project.json" --name zip x86_64).zip")
+    windows_arm64_tools_here &&
+        zips+=("randexit-$version-$(project_fact "$clone/build/native/project.json" --name zip aarch64).zip")
     for zip in "${zips[@]}"; do
         [[ -f $clone/build/release/$zip ]] || flag "$zip is not in the clone's release"
     done
@@ -164,7 +167,8 @@ parallel-make-reproducible-packages)
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.tar.gz *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     grep -q " randexit-$version.tar.gz\$" "$release/SHA256SUMS" || flag "SHA256SUMS does not list the source tarball"
-    /usr/bin/python3 "$(dirname "$0")/../release/sbom_check.py" "$release" || flag "the bill of materials, above"
+    /usr/bin/python3 "$(dirname "$0")/../release/sbom_check.py" "$release" "$clone/build/native/project.json" ||
+        flag "the bill of materials, above"
     /usr/bin/python3 "$(dirname "$0")/../release/buildinfo_check.py" "$release" || flag "the .buildinfo, above"
     # What the release's users receive: every relative link of every shipped
     # document resolves inside its artifact, and every size the documents
@@ -197,7 +201,7 @@ version-from-changelog)
         { entry "$2" && cat "$1/docs/changelog"; } >"$1/docs/changelog.new" && mv "$1/docs/changelog.new" "$1/docs/changelog"
     }
     project_version() {
-        /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$1/build/project.json"
+        project_fact "$1/build/project.json" version
     }
     n=0
     while read -r version outcome; do

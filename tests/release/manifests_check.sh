@@ -29,7 +29,7 @@ homepage=https://randexit.org/
 manifests() { "$python" "$here/../../release/manifests.py" "$@"; }
 
 mkdir "$work/release"
-# Each tree's zip, as "architecture:path" for the checks below.
+# Each tree's zip, as "processor:path" (project.json's processor) for the checks below.
 zips=()
 for i in "${!trees[@]}"; do
     [[ -f ${trees[i]}/project.json && -f ${trees[i]}/randexit.exe ]] ||
@@ -38,7 +38,7 @@ for i in "${!trees[@]}"; do
         fail "package.py: $(cat "$work/package.log")"
     made=("$work/zip$i"/*.zip)
     cp "${made[0]}" "$work/release/"
-    zips+=("$("$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"])' "${trees[i]}/project.json"):$work/release/$(basename "${made[0]}")")
+    zips+=("$("$python" "$here/../../release/project.py" "${trees[i]}/project.json" processor):$work/release/$(basename "${made[0]}")")
 done
 # Under umask 077, the folders must still come out 0755 and the files 0644.
 (umask 077 && manifests "$work/release" "$tree/project.json" "$url" "$homepage") >"$work/manifests.log" 2>&1 ||
@@ -177,8 +177,8 @@ def release(version, url):
     facts = {**project, "version": version}
     with open(os.path.join(out, "project.json"), "w") as handle:
         json.dump(facts, handle)
-    for architecture, path in zips.items():
-        name = zip_stem({**facts, "architecture": architecture}) + ".zip"
+    for processor, path in zips.items():
+        name = zip_stem(facts, processor) + ".zip"
         shutil.copy(path, os.path.join(out, name))
         with zipfile.ZipFile(os.path.join(out, name), "a") as archive:
             archive.comment = version.encode()
@@ -270,12 +270,17 @@ import hashlib, json, os, re, sys, yaml, zipfile
 installer, scoop_path, url, project, locale_path, here, homepage = sys.argv[1:8]
 zips = dict(pair.split(":", 1) for pair in sys.argv[8:])
 sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "..", "packaging"))
 from pe_machine import pe_machine
+from project import windows_processors
 manifest = yaml.safe_load(open(installer))
 scoop = json.load(open(scoop_path))
+facts = json.load(open(project))
 problems = []
-# The processors by winget's and Scoop's names, and the zips' names after the version.
-WANT = {"x64": ("64bit", "win64"), "arm64": ("arm64", "win-arm64")}
+# Each zip's processor by winget's and Scoop's names, and the zip's name after
+# the version, from the table of processors; every processor with a zip has one here.
+WANT = {names["winget"]: (names["scoop"], names["zip"]) for _, names in windows_processors(facts)}
+zips = {facts["processors"][processor]["winget"]: path for processor, path in zips.items()}
 if sorted(zips) != sorted(WANT):
     problems.append(f"the trees' zips are for {sorted(zips)}, want {sorted(WANT)}")
 architectures = [i["Architecture"] for i in manifest["Installers"]]
@@ -302,8 +307,8 @@ for architecture, zip_path in sorted(zips.items()):
     path = entry["NestedInstallerFiles"][0]["RelativeFilePath"].replace("\\", "/")
     if path not in names:
         problems.append(f"winget's {architecture} RelativeFilePath {path} is not in {name}")
-    elif pe_machine(archive.read(path)) != architecture:
-        problems.append(f"winget's {architecture} installer runs {path}, an exe for {pe_machine(archive.read(path))}")
+    elif pe_machine(archive.read(path), facts) != architecture:
+        problems.append(f"winget's {architecture} installer runs {path}, an exe for {pe_machine(archive.read(path), facts)}")
     scoop_entry = scoop["architecture"].get(key)
     if scoop_entry is None:
         continue
@@ -315,15 +320,14 @@ for architecture, zip_path in sorted(zips.items()):
     exe = f"{scoop_entry['extract_dir']}/randexit.exe"
     if exe not in names:
         problems.append(f"Scoop's {key} extract_dir {scoop_entry['extract_dir']} holds no randexit.exe")
-    elif pe_machine(archive.read(exe)) != architecture:
-        problems.append(f"Scoop's {key} extract_dir holds an exe for {pe_machine(archive.read(exe))}")
+    elif pe_machine(archive.read(exe), facts) != architecture:
+        problems.append(f"Scoop's {key} extract_dir holds an exe for {pe_machine(archive.read(exe), facts)}")
     # This release's version in autoupdate's place of $version gives this release's zip and folder.
     update = scoop["autoupdate"]["architecture"][key]
     if update["url"].replace("$version", scoop["version"]) != scoop_entry["url"]:
         problems.append(f"autoupdate's {key} url {update['url']} is not this release's zip for its version")
     if update["extract_dir"].replace("$version", scoop["version"]) != scoop_entry["extract_dir"]:
         problems.append(f"autoupdate's {key} extract_dir is {update['extract_dir']}")
-facts = json.load(open(project))
 locale = yaml.safe_load(open(locale_path))
 want = {"PublisherUrl": homepage, "PackageUrl": homepage,
         "LicenseUrl": f"https://spdx.org/licenses/{facts['license']}.html"}

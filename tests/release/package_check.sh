@@ -127,7 +127,7 @@ PY
     # dpkg says installed it (name:arch where it is one processor's), by its
     # source and the source's version. The start files are left out, as
     # Debian leaves them out.
-    record=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["link_record"])' "$build/project.json")
+    record=$(/usr/bin/python3 "$here/../../release/project.py" "$build/project.json" link_record)
     [[ -f $record ]] || fail "no link record: '$record'"
     packages=()
     while read -r archive; do
@@ -253,12 +253,9 @@ PY
 zip)
     package
     ((package_status == 0)) || { cat "$work/package.log"; fail "package.py failed"; }
-    architecture=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["architecture"])' "$build/project.json")
-    case $architecture in
-    x64) stem=randexit-$version-win64 ;;
-    arm64) stem=randexit-$version-win-arm64 ;;
-    *) fail "no zip name for the architecture '$architecture'" ;;
-    esac
+    architecture=$(/usr/bin/python3 "$here/../../release/project.py" "$build/project.json" architecture)
+    suffix=$(/usr/bin/python3 "$here/../../release/project.py" "$build/project.json" --name zip) || fail "no zip name"
+    stem=randexit-$version-$suffix
     zip=$work/out/$stem.zip
     folder=randexit
     [[ -f $zip ]] || fail "no $(basename "$zip"): $(ls "$work/out")"
@@ -286,7 +283,7 @@ PY
     (cd "$work" && "$cmake" -E tar xf "$zip")
     cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
     # The zip's name says the processor its exe is for, as the exe's COFF header says.
-    machine=$(/usr/bin/python3 "$here/pe_machine.py" "$work/$folder/randexit.exe")
+    machine=$(/usr/bin/python3 "$here/pe_machine.py" "$build/project.json" "$work/$folder/randexit.exe")
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.

@@ -14,7 +14,7 @@ set -euo pipefail
 
 tree=$1 clone=$2 out=$3 assemble=${4:-}
 mkdir -p "$out/packages" "$out/own-release"
-version=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$tree/build/native/project.json")
+version=$(/usr/bin/python3 "$(dirname "$0")/../../release/project.py" "$tree/build/native/project.json" version)
 tarball=randexit-$version.tar.gz
 
 for package in "$tree"/build/*/packages/*.deb "$tree"/build/*/packages/*.zip \

@@ -5,7 +5,10 @@ program the statically linked components with the versions dpkg reports,
 the licences of the project and of every library, the tools that made the
 bill, and its reference to the release's .buildinfo.
 
-  sbom_check.py RELEASE-DIR
+  sbom_check.py RELEASE-DIR PROJECT-JSON
+
+PROJECT-JSON is a project.json of one of the release's trees, whose table of
+processors names each zip's processor.
 """
 
 import hashlib
@@ -21,7 +24,9 @@ import zipfile
 from urllib.parse import quote
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
 from pe_machine import pe_machine  # noqa: E402
+import project as project_json  # noqa: E402
 
 
 def sha256(data):
@@ -125,10 +130,6 @@ def licence_problems(bom):
     return problems
 
 
-# The processor of each Windows zip, by its name after the version.
-ZIP_ARCHITECTURES = {"win64": "x64", "win-arm64": "arm64"}
-
-
 def tool_problems(bom, signed):
     """What is wrong with metadata.tools, which CycloneDX defines as the tools
     that made the BOM: exactly sbom.py at the project's version, the Debian
@@ -179,7 +180,7 @@ def buildinfo_problems(bom, release):
     return problems
 
 
-def main(release):
+def main(release, project):
     """The problems of the bill of materials in release, as lines to print."""
     bom = json.load(open(os.path.join(release, "randexit.cdx.json")))
     problems = licence_problems(bom)
@@ -238,8 +239,9 @@ def main(release):
         architecture = next((p["value"] for p in program.get("properties", []) if p["name"] == "randexit:architecture"), None)
         if name.endswith(".zip"):
             # The processor the bill names is the one the zip's name and the exe's COFF header name.
-            labelled = next((a for suffix, a in ZIP_ARCHITECTURES.items() if name.endswith(f"-{suffix}.zip")), None)
-            exe_machine = pe_machine(program_bytes(release, name))
+            labelled = next((names["winget"] for _, names in project_json.windows_processors(project)
+                             if name.endswith(f"-{names['zip']}.zip")), None)
+            exe_machine = pe_machine(program_bytes(release, name), project)
             problems.extend(signing_problems(bom, artifact, program_bytes(release, name)))
             check(architecture == labelled == exe_machine,
                   f"{name}: the program's architecture is {architecture}, the zip's {labelled}, the exe's {exe_machine}")
@@ -273,7 +275,7 @@ def main(release):
 
 
 if __name__ == "__main__":
-    found = main(sys.argv[1])
+    found = main(sys.argv[1], project_json.load(sys.argv[2]))
     for problem in found:
         print("FAIL:", problem, file=sys.stderr)
     sys.exit(1 if found else 0)

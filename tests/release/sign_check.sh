@@ -61,7 +61,7 @@ cmp unsigned.exe "$exe" || fail "without its signature the file is not the build
 cmp -s "$signed" "$exe" && fail "the build tree's exe was signed in place"
 
 # The zip holds the signed exe.
-zips=("$work"/out/*.zip)
+zips=("$work"/out/randexit-*-"$(/usr/bin/python3 "$here/../../release/project.py" "$tree/project.json" --name zip)".zip)
 [[ ${#zips[@]} -eq 1 && -f ${zips[0]} ]] || fail "not one zip beside the signed exe: ${zips[*]}"
 mkdir unzipped && (cd unzipped && "$cmake" -E tar xf "${zips[0]}")
 cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed exe"
@@ -72,7 +72,7 @@ cmp unzipped/*/randexit.exe "$signed" || fail "the zip does not hold the signed 
 mkdir release && cp "${zips[0]}" release/
 /usr/bin/python3 "$here/../../release/sbom.py" release/randexit.cdx.json 1700000000 "release/$(basename "${zips[0]}")" \
     "$tree/project.json" "$signed" >sbom.log 2>&1 || fail "sbom.py over the signed zip: $(cat sbom.log)"
-/usr/bin/python3 "$here/sbom_check.py" release || fail "the signed release's bill of materials, above"
+/usr/bin/python3 "$here/sbom_check.py" release "$tree/project.json" || fail "the signed release's bill of materials, above"
 /usr/bin/python3 - release/randexit.cdx.json "$(sha256sum <"$exe" | cut -d' ' -f1)" <<'PY' || fail "the bill does not name the unsigned exe's hash"
 import json, sys
 bom = json.load(open(sys.argv[1]))

@@ -8,18 +8,22 @@ and which licences its check refuses (tests/release/sbom_check.py); what
 the .deb's control file says of the project (release/package.py), and the
 release's time (release/package.py)."""
 
+import json
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
 from unittest import mock
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "release"))
+RELEASE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "release")
+sys.path.insert(0, RELEASE)
 import linkage  # noqa: E402
 import manifests  # noqa: E402
 import notices  # noqa: E402
 import package  # noqa: E402
 import placeholder  # noqa: E402
+import project  # noqa: E402
 import sbom  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
@@ -565,6 +569,58 @@ class ReleaseTime(unittest.TestCase):
                 with mock.patch.dict(os.environ, {}), self.assertRaises(SystemExit):
                     os.environ.pop("SOURCE_DATE_EPOCH", None)
                     package.release_time(source)
+
+
+# A project.json as RandexitPackaging.cmake writes it for an x86-64 tree (its table of processors).
+PROCESSORS_PROJECT = {
+    "name": "randexit", "version": "1.0.0", "architecture": "x64", "processor": "x86_64",
+    "processors": {
+        "x86_64": {"deb": "amd64", "zip": "win64", "winget": "x64", "scoop": "64bit", "pe_machine": "0x8664"},
+        "aarch64": {"deb": "arm64", "zip": "win-arm64", "winget": "arm64", "scoop": "arm64", "pe_machine": "0xAA64"},
+        "arm": {"deb": "armhf"},
+    },
+}
+
+
+class ProjectFacts(unittest.TestCase):
+    """release/project.py as the shell calls it: one fact or name on standard
+    output, or, where there is none, nothing there and one line on standard
+    error with exit status 1, so that $(...) never hands on an empty name."""
+
+    def run_project(self, *arguments):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "project.json")
+            with open(path, "w", encoding="utf-8") as handle:
+                json.dump(PROCESSORS_PROJECT, handle)
+            return subprocess.run([sys.executable, os.path.join(RELEASE, "project.py"), path, *arguments],
+                                  capture_output=True, text=True)
+
+    def test_a_fact_or_a_processors_name(self):
+        cases = [(["version"], "1.0.0"), (["architecture"], "x64"), (["--name", "zip"], "win64"),
+                 (["--name", "zip", "aarch64"], "win-arm64"), (["--name", "scoop", "x86_64"], "64bit"),
+                 (["--name", "deb", "arm"], "armhf")]
+        for arguments, want in cases:
+            with self.subTest(arguments=arguments):
+                run = self.run_project(*arguments)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, want + "\n", ""))
+
+    def test_no_such_fact_or_name_fails_with_one_line(self):
+        cases = [(["homepage"], "has no fact 'homepage'"), (["processors"], "has no fact 'processors'"),
+                 (["--name", "zip", "arm"], "arm has no zip name"),
+                 (["--name", "deb", "riscv64"], "does not know 'riscv64'"),
+                 (["--name", "arch"], "usage: "), ([], "usage: ")]
+        for arguments, want in cases:
+            with self.subTest(arguments=arguments):
+                run = self.run_project(*arguments)
+                self.assertEqual((run.returncode, run.stdout, run.stderr.count("\n")), (1, "", 1), run.stderr)
+                self.assertIn(want, run.stderr)
+
+    def test_windows_processors_in_the_tables_order_and_by_machine(self):
+        self.assertEqual([p for p, _ in project.windows_processors(PROCESSORS_PROJECT)], ["x86_64", "aarch64"])
+        cases = [(0x8664, "x86_64"), (0xAA64, "aarch64"), (0x014C, None), (0x01C4, None)]
+        for machine, want in cases:
+            with self.subTest(machine=hex(machine)):
+                self.assertEqual(project.machine_processor(PROCESSORS_PROJECT, machine), want)
 
 
 _real_open = open

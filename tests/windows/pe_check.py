@@ -5,9 +5,12 @@ the linker read to make it, and the resources that say which build it is.
   pe_check.py EXE VERSION PROCESSOR MAP MSVC-MAP LINK-RECORD OBJDUMP
 PROCESSOR is x86_64 or aarch64; MAP is lld's own map (-Map), MSVC-MAP the one
 in MSVC's format (/map), which also names the import thunks and the .ctors
-list; LINK-RECORD is lld's verbose log of the link."""
+list; LINK-RECORD is lld's verbose log of the link. The machine PROCESSOR's
+exe must have is the one the table of processors in the project.json beside
+EXE names."""
 
 import collections
+import os
 import re
 import struct
 import subprocess
@@ -15,6 +18,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 import pefile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
+import project as project_json  # noqa: E402
 
 exe, version, processor, link_map, msvc_map, link_record, objdump = sys.argv[1:8]
 failures = []
@@ -29,15 +35,16 @@ pe = pefile.PE(exe)
 optional = pe.OPTIONAL_HEADER
 characteristics = pefile.DLL_CHARACTERISTICS
 
-# What differs between the processors: the machine, the manifest's name for
-# it, and how code calls through Control Flow Guard's pointers.
-machine, manifest_processor = {
-    "x86_64": ("IMAGE_FILE_MACHINE_AMD64", "amd64"),
-    "aarch64": ("IMAGE_FILE_MACHINE_ARM64", "arm64"),
-}[processor]
+# What differs between the processors: the machine (the table of
+# processors'), the manifest's name for it (src/windows/CMakeLists.txt's), and
+# how code calls through Control Flow Guard's pointers.
+machine = int(project_json.processor_name(project_json.load(os.path.join(os.path.dirname(exe), "project.json")),
+                                          "pe_machine", processor), 16)
+machine_name = pefile.MACHINE_TYPE.get(machine, f"{machine:#x}")
+manifest_processor = {"x86_64": "amd64", "aarch64": "arm64"}[processor]
 
 # A console program for the processor, with no link time stamp, within 64 KiB.
-check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE[machine], f"machine {pe.FILE_HEADER.Machine:#x}, not {machine}")
+check(pe.FILE_HEADER.Machine == machine, f"machine {pe.FILE_HEADER.Machine:#x}, not {machine_name}")
 check(optional.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"], "not a console program")
 check(pe.FILE_HEADER.TimeDateStamp == 0, f"link time stamp {pe.FILE_HEADER.TimeDateStamp}")
 check(optional.CheckSum == pe.generate_checksum(), f"PE checksum {optional.CheckSum:#x}, want {pe.generate_checksum():#x}")

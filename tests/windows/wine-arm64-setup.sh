@@ -6,6 +6,8 @@
 # and shared by every build tree. KEY is taken from the package versions and
 # this file, so a Debian update or a change here makes a fresh one beside the
 # old. Prints the prefix, which tests/windows/wine-arm64-run.sh takes first.
+# With --check, only says what it would need and is missing, one line each on
+# standard error, and exits 1 when anything is, 0 when nothing is.
 #
 # This machine has no binfmt_misc, so an aarch64 program that Wine starts
 # itself (its loader again, the wineserver) cannot be executed by the kernel.
@@ -25,6 +27,7 @@ if ((${#missing[@]} > 0)); then
     printf "$me: %s\n" "${missing[@]}" >&2
     exit 1
 fi
+[[ ${1:-} != --check ]] || exit 0
 
 # The packages wine64:arm64 needs, as apt resolves them for an empty arm64
 # system, with their versions: "name:architecture=version", one a line. The

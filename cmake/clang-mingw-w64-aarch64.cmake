@@ -8,7 +8,8 @@ set(RANDEXIT_MINGW_TRIPLET aarch64-w64-mingw32)
 # llvm-dlltool's name for the processor.
 set(RANDEXIT_DLLTOOL_MACHINE arm64)
 
-set(RANDEXIT_WINDOWS_PACKAGES "clang-19 lld-19 llvm-19 mingw-w64-common")
+# The Debian packages only this processor's build needs, as release/build-packages.txt marks them.
+set(RANDEXIT_WINDOWS_PACKAGES_USE windows-arm64)
 set(missing "")
 set(RANDEXIT_MINGW_HEADERS /usr/share/mingw-w64/include)
 if(NOT EXISTS "${RANDEXIT_MINGW_HEADERS}/windows.h")

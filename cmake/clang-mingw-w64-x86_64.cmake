@@ -8,10 +8,8 @@ set(RANDEXIT_MINGW_TRIPLET x86_64-w64-mingw32)
 # llvm-dlltool's name for the processor.
 set(RANDEXIT_DLLTOOL_MACHINE i386:x86-64)
 
-# The Debian packages of this build, as the project's one list of them names them.
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../release/build-packages.txt" RANDEXIT_WINDOWS_PACKAGES REGEX "^[^ #]+ +windows ")
-list(TRANSFORM RANDEXIT_WINDOWS_PACKAGES REPLACE " .*" "")
-list(JOIN RANDEXIT_WINDOWS_PACKAGES " " RANDEXIT_WINDOWS_PACKAGES)
+# The Debian packages only this processor's build needs, as release/build-packages.txt marks them.
+set(RANDEXIT_WINDOWS_PACKAGES_USE windows-x64)
 set(missing "")
 # The MinGW-w64 headers, runtime and libstdc++ come from the GCC cross toolchain.
 if(NOT EXISTS "/usr/lib/gcc/${RANDEXIT_MINGW_TRIPLET}" OR NOT EXISTS "/usr/${RANDEXIT_MINGW_TRIPLET}/include/windows.h")

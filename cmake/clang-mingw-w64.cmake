@@ -1,5 +1,5 @@
 # What the Windows toolchain files share (clang-mingw-w64-<processor>.cmake,
-# which set RANDEXIT_MINGW_TRIPLET, RANDEXIT_WINDOWS_PACKAGES and the list
+# which set RANDEXIT_MINGW_TRIPLET, RANDEXIT_WINDOWS_PACKAGES_USE and the list
 # "missing" first, then include this file last): Debian's clang 19 and lld 19
 # over the MinGW-w64 headers. lld, unlike GNU ld, writes the load
 # configuration that carries Control Flow Guard, CET compatibility (x86-64) and
@@ -16,6 +16,12 @@ foreach(tool IN ITEMS clang-19 clang++-19 ld.lld-19 llvm-windres-19 llvm-ar-19 l
         list(APPEND missing ${tool})
     endif()
 endforeach()
+# The Debian packages of this build, as the project's one list of them names
+# them: those of every Windows build, and those of this processor's.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../release/build-packages.txt" RANDEXIT_WINDOWS_PACKAGES
+     REGEX "^[^ #]+ +(windows|${RANDEXIT_WINDOWS_PACKAGES_USE}) ")
+list(TRANSFORM RANDEXIT_WINDOWS_PACKAGES REPLACE " .*" "")
+list(JOIN RANDEXIT_WINDOWS_PACKAGES " " RANDEXIT_WINDOWS_PACKAGES)
 include("${CMAKE_CURRENT_LIST_DIR}/ToolchainNeeds.cmake")
 randexit_toolchain_needs(missing "the Windows build needs the Debian packages ${RANDEXIT_WINDOWS_PACKAGES}")
 

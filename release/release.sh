@@ -94,7 +94,7 @@ buildinfo=${name}_${version}_$(dpkg --print-architecture).buildinfo
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/debian"
-build_depends=$(sed -e 's/#.*//' "$here/build-packages.txt" | awk '$2 == "release" || $2 == "windows" {print $1}' | paste -sd, - | sed 's/,/, /g')
+build_depends=$(sed -e 's/#.*//' "$here/build-packages.txt" | awk '$2 == "release" || $2 ~ /^windows/ {print $1}' | paste -sd, - | sed 's/,/, /g')
 sed "s/\${randexit:Build-Depends}/$build_depends/" "$here/control" >"$scratch/debian/control"
 for file in "$release"/*.deb "$release"/*.zip; do
     [[ -f $file ]] || continue

@@ -27,7 +27,7 @@ def release_packages():
     with open(os.path.join(SOURCE, "release", "build-packages.txt"), encoding="utf-8") as handle:
         for line in handle:
             fields = line.split("#", 1)[0].split()
-            if fields and fields[1] in ("release", "windows"):
+            if fields and fields[1] in ("release", "windows", "windows-x64", "windows-arm64"):
                 name, _, arch = fields[0].partition(":")
                 wanted.append((name, arch or None))
     return wanted

@@ -270,7 +270,7 @@ import hashlib, json, os, re, sys, yaml, zipfile
 installer, scoop_path, url, project, locale_path, here, homepage = sys.argv[1:8]
 zips = dict(pair.split(":", 1) for pair in sys.argv[8:])
 sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "..", "..", "packaging"))
+sys.path.insert(0, os.path.join(here, "..", "..", "release"))
 from pe_machine import pe_machine
 from project import windows_processors
 manifest = yaml.safe_load(open(installer))

@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "release"))
 import project as project_json  # noqa: E402
 
 exe, version, processor, link_map, msvc_map, link_record, objdump = sys.argv[1:8]

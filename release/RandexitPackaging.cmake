@@ -1,6 +1,8 @@
 # What both platforms' package rules (release/deb.cmake, release/zip.cmake)
-# share: the tree's third-party notices, and project.json, the tree's record
-# for release/package.py and the rest of the release tooling.
+# share: the table of every processor's names (the one place to add a
+# processor the release ships for), the tree's third-party notices, and
+# project.json, the tree's record for release/package.py and the rest of the
+# release tooling. Included from the top CMakeLists.txt.
 
 include(GNUInstallDirs)
 
@@ -18,7 +20,7 @@ if(Python3_Interpreter_FOUND)
         set(RANDEXIT_PACKAGING_PYTHON TRUE)
     endif()
 endif()
-set(RANDEXIT_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/release")
+set(RANDEXIT_RELEASE_DIR "${PROJECT_SOURCE_DIR}/release")
 set(RANDEXIT_PROJECT_JSON "${PROJECT_BINARY_DIR}/project.json")
 
 # Each processor the release knows, by the name CMAKE_SYSTEM_PROCESSOR gives
@@ -63,10 +65,10 @@ macro(randexit_package_tool program_file link_record licence_file)
     if(RANDEXIT_PACKAGING_PYTHON)
         add_custom_command(
             OUTPUT "${RANDEXIT_NOTICES}"
-            COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/notices.py" "${RANDEXIT_PROJECT_JSON}"
+            COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_RELEASE_DIR}/notices.py" "${RANDEXIT_PROJECT_JSON}"
                     "${licence_file}" "${RANDEXIT_NOTICES}"
-            DEPENDS randexit "${RANDEXIT_PROJECT_JSON}" "${RANDEXIT_PACKAGING_DIR}/notices.py"
-                    "${RANDEXIT_PACKAGING_DIR}/linkage.py"
+            DEPENDS randexit "${RANDEXIT_PROJECT_JSON}" "${RANDEXIT_RELEASE_DIR}/notices.py"
+                    "${RANDEXIT_RELEASE_DIR}/linkage.py"
             COMMENT "Third-party notices from the tool's link record"
             VERBATIM)
     else()

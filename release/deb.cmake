@@ -62,18 +62,18 @@ if(RANDEXIT_PACKAGING_PYTHON AND tool_libc STREQUAL "musl")
     add_custom_command(
         OUTPUT "${copyright}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/docs"
-        COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py"
+        COMMAND "${Python3_EXECUTABLE}" "${RANDEXIT_RELEASE_DIR}/debian_copyright.py"
                 "${PROJECT_BINARY_DIR}/project.json" "${PROJECT_SOURCE_DIR}/LICENSE" "${copyright}"
         DEPENDS "${RANDEXIT_NOTICES}" "${RANDEXIT_PROJECT_JSON}" "${PROJECT_SOURCE_DIR}/LICENSE"
-                "${RANDEXIT_PACKAGING_DIR}/debian_copyright.py" "${RANDEXIT_PACKAGING_DIR}/notices.py"
-                "${RANDEXIT_PACKAGING_DIR}/linkage.py"
+                "${RANDEXIT_RELEASE_DIR}/debian_copyright.py" "${RANDEXIT_RELEASE_DIR}/notices.py"
+                "${RANDEXIT_RELEASE_DIR}/linkage.py"
         VERBATIM)
     list(APPEND package_files "${copyright}")
     install(FILES "${copyright}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(tool_libc STREQUAL "musl")
     # Lintian's overrides for what it misreads in a static-pie musl tool, each with its reason.
-    install(FILES "${RANDEXIT_PACKAGING_DIR}/lintian-overrides"
+    install(FILES "${RANDEXIT_RELEASE_DIR}/lintian-overrides"
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME randexit)
 else()
     string(CONCAT refusal "packaging needs musl (Debian packages musl-tools and musl-dev): the .deb ships the "

@@ -1,4 +1,7 @@
-# The Linux tool's tests. Included from tests/.
+# The Linux tree's suite: the Linux tool's tests, and the release's, which
+# run in the Linux tree: its .deb, the manual page, the release tooling's own
+# tests, and the release checks over every tree (make check-release).
+# Included from tests/.
 
 set(tool "$<TARGET_FILE:randexit>")
 get_target_property(tool_libc randexit_libc RANDEXIT_LIBC)

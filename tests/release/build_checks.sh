@@ -167,15 +167,15 @@ parallel-make-reproducible-packages)
     [[ $(awk '{print $2}' "$release/SHA256SUMS" | sort | tr '\n' ' ') == "$(cd "$release" && ls -- *.deb *.zip *.tar.gz *.cdx.json 2>/dev/null | sort | tr '\n' ' ')" ]] ||
         flag "SHA256SUMS does not cover exactly the release's artifacts: $(cat "$release/SHA256SUMS")"
     grep -q " randexit-$version.tar.gz\$" "$release/SHA256SUMS" || flag "SHA256SUMS does not list the source tarball"
-    /usr/bin/python3 "$(dirname "$0")/../release/sbom_check.py" "$release" "$clone/build/native/project.json" ||
+    /usr/bin/python3 "$(dirname "$0")/sbom_check.py" "$release" "$clone/build/native/project.json" ||
         flag "the bill of materials, above"
-    /usr/bin/python3 "$(dirname "$0")/../release/buildinfo_check.py" "$release" || flag "the .buildinfo, above"
+    /usr/bin/python3 "$(dirname "$0")/buildinfo_check.py" "$release" || flag "the .buildinfo, above"
     # What the release's users receive: every relative link of every shipped
     # document resolves inside its artifact, and every size the documents
     # write is the size of the file it names.
-    /usr/bin/python3 "$(dirname "$0")/../release/shipped_links.py" "$release"/*.zip "$release"/*.deb "$release"/*.tar.gz ||
+    /usr/bin/python3 "$(dirname "$0")/shipped_links.py" "$release"/*.zip "$release"/*.deb "$release"/*.tar.gz ||
         flag "links in the release's documents, above"
-    /usr/bin/python3 "$(dirname "$0")/../release/doc_sizes.py" "$clone" || flag "sizes in the documents, above"
+    /usr/bin/python3 "$(dirname "$0")/doc_sizes.py" "$clone" || flag "sizes in the documents, above"
     # A tracked file changed, or a file not yet added: the tarball is left out, and why said.
     for change in tracked untracked; do
         case $change in

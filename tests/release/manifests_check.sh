@@ -161,9 +161,9 @@ EOF
 # bucket, must find the newest release, its zips and their hashes.
 "$python" - "$here/../../release" "$tree/project.json" "$work/server" "$homepage" "${zips[@]}" <<'PY' || flag "see above"
 import hashlib, json, os, re, shutil, subprocess, sys, zipfile
-packaging, project_file, root, homepage = sys.argv[1:5]
+release_dir, project_file, root, homepage = sys.argv[1:5]
 zips = dict(pair.split(":", 1) for pair in sys.argv[5:])
-sys.path.insert(0, packaging)
+sys.path.insert(0, release_dir)
 from package import zip_stem
 project = json.load(open(project_file))
 VERSIONS = ["1.0.0", "1.9.0", "1.10.0", "2.0.0"]
@@ -182,10 +182,10 @@ def release(version, url):
         shutil.copy(path, os.path.join(out, name))
         with zipfile.ZipFile(os.path.join(out, name), "a") as archive:
             archive.comment = version.encode()
-    subprocess.run([sys.executable, os.path.join(packaging, "manifests.py"), out, os.path.join(out, "project.json"),
+    subprocess.run([sys.executable, os.path.join(release_dir, "manifests.py"), out, os.path.join(out, "project.json"),
                     url, homepage], check=True, stdout=subprocess.DEVNULL)
     os.remove(os.path.join(out, "project.json"))
-    subprocess.run([os.path.join(packaging, "release_sums.sh"), out], check=True)
+    subprocess.run([os.path.join(release_dir, "release_sums.sh"), out], check=True)
     return out
 
 def listing(names, order):
@@ -271,16 +271,16 @@ installer, scoop_path, url, project, locale_path, here, homepage = sys.argv[1:8]
 zips = dict(pair.split(":", 1) for pair in sys.argv[8:])
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "release"))
-from pe_machine import pe_machine
-from project import windows_processors
+from pe_machine import PUBLISHED, pe_machine
+from project import processor_name
 manifest = yaml.safe_load(open(installer))
 scoop = json.load(open(scoop_path))
 facts = json.load(open(project))
 problems = []
 # Each zip's processor by winget's and Scoop's names, and the zip's name after
-# the version, from the table of processors; every processor with a zip has one here.
-WANT = {names["winget"]: (names["scoop"], names["zip"]) for _, names in windows_processors(facts)}
-zips = {facts["processors"][processor]["winget"]: path for processor, path in zips.items()}
+# the version, as they were published; every processor with a zip has one here.
+WANT = {names["winget"]: (names["scoop"], names["zip"]) for names in PUBLISHED.values()}
+zips = {processor_name(facts, "winget", processor): path for processor, path in zips.items()}
 if sorted(zips) != sorted(WANT):
     problems.append(f"the trees' zips are for {sorted(zips)}, want {sorted(WANT)}")
 architectures = [i["Architecture"] for i in manifest["Installers"]]
@@ -307,8 +307,8 @@ for architecture, zip_path in sorted(zips.items()):
     path = entry["NestedInstallerFiles"][0]["RelativeFilePath"].replace("\\", "/")
     if path not in names:
         problems.append(f"winget's {architecture} RelativeFilePath {path} is not in {name}")
-    elif pe_machine(archive.read(path), facts) != architecture:
-        problems.append(f"winget's {architecture} installer runs {path}, an exe for {pe_machine(archive.read(path), facts)}")
+    elif pe_machine(archive.read(path)) != architecture:
+        problems.append(f"winget's {architecture} installer runs {path}, an exe for {pe_machine(archive.read(path))}")
     scoop_entry = scoop["architecture"].get(key)
     if scoop_entry is None:
         continue
@@ -320,8 +320,8 @@ for architecture, zip_path in sorted(zips.items()):
     exe = f"{scoop_entry['extract_dir']}/randexit.exe"
     if exe not in names:
         problems.append(f"Scoop's {key} extract_dir {scoop_entry['extract_dir']} holds no randexit.exe")
-    elif pe_machine(archive.read(exe), facts) != architecture:
-        problems.append(f"Scoop's {key} extract_dir holds an exe for {pe_machine(archive.read(exe), facts)}")
+    elif pe_machine(archive.read(exe)) != architecture:
+        problems.append(f"Scoop's {key} extract_dir holds an exe for {pe_machine(archive.read(exe))}")
     # This release's version in autoupdate's place of $version gives this release's zip and folder.
     update = scoop["autoupdate"]["architecture"][key]
     if update["url"].replace("$version", scoop["version"]) != scoop_entry["url"]:

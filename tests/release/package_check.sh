@@ -282,9 +282,13 @@ sys.exit(1 if problems else 0)
 PY
     (cd "$work" && "$cmake" -E tar xf "$zip")
     cmp -s "$work/$folder/randexit.exe" "$build/randexit.exe" || flag "the zipped randexit.exe is not the tested build"
-    # The zip's name says the processor its exe is for, as the exe's COFF header says.
-    machine=$(/usr/bin/python3 "$here/pe_machine.py" "$build/project.json" "$work/$folder/randexit.exe")
+    # The zip's name and the tree's architecture are the ones published for
+    # the processor the exe's COFF header names.
+    machine=$(/usr/bin/python3 "$here/pe_machine.py" "$work/$folder/randexit.exe")
     [[ $machine == "$architecture" ]] || flag "$(basename "$zip") is for $architecture, but its exe is for $machine"
+    published=$(/usr/bin/python3 "$here/pe_machine.py" "$work/$folder/randexit.exe" zip)
+    [[ $(basename "$zip") == "randexit-$version-$published.zip" ]] ||
+        flag "$(basename "$zip") holds an exe published as randexit-$version-$published.zip"
     # The documents and batch files have CRLF line ends, as Windows 7's
     # Notepad needs, and are the sources' text otherwise.
     for document in README.md LICENSE.txt THIRD-PARTY-NOTICES.txt loop.bat pick.bat take-number.bat \

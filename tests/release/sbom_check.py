@@ -241,7 +241,7 @@ def main(release, project):
             # The processor the bill names is the one the zip's name and the exe's COFF header name.
             labelled = next((names["winget"] for _, names in project_json.windows_processors(project)
                              if name.endswith(f"-{names['zip']}.zip")), None)
-            exe_machine = pe_machine(program_bytes(release, name), project)
+            exe_machine = pe_machine(program_bytes(release, name))
             problems.extend(signing_problems(bom, artifact, program_bytes(release, name)))
             check(architecture == labelled == exe_machine,
                   f"{name}: the program's architecture is {architecture}, the zip's {labelled}, the exe's {exe_machine}")

@@ -587,11 +587,11 @@ class ProjectFacts(unittest.TestCase):
     output, or, where there is none, nothing there and one line on standard
     error with exit status 1, so that $(...) never hands on an empty name."""
 
-    def run_project(self, *arguments):
+    def run_project(self, *arguments, facts=PROCESSORS_PROJECT):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "project.json")
             with open(path, "w", encoding="utf-8") as handle:
-                json.dump(PROCESSORS_PROJECT, handle)
+                json.dump(facts, handle)
             return subprocess.run([sys.executable, os.path.join(RELEASE, "project.py"), path, *arguments],
                                   capture_output=True, text=True)
 
@@ -602,6 +602,12 @@ class ProjectFacts(unittest.TestCase):
         for arguments, want in cases:
             with self.subTest(arguments=arguments):
                 run = self.run_project(*arguments)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, want + "\n", ""))
+        # With no processor given, the names are the tree's own processor's, an ARM64 tree's here.
+        arm64_tree = dict(PROCESSORS_PROJECT, architecture="arm64", processor="aarch64")
+        for column, want in (("zip", "win-arm64"), ("winget", "arm64"), ("deb", "arm64")):
+            with self.subTest(tree="aarch64", column=column):
+                run = self.run_project("--name", column, facts=arm64_tree)
                 self.assertEqual((run.returncode, run.stdout, run.stderr), (0, want + "\n", ""))
 
     def test_no_such_fact_or_name_fails_with_one_line(self):

@@ -36,8 +36,9 @@ optional = pe.OPTIONAL_HEADER
 characteristics = pefile.DLL_CHARACTERISTICS
 
 # What differs between the processors: the machine (the table of
-# processors'), the manifest's name for it (src/windows/CMakeLists.txt's), and
-# how code calls through Control Flow Guard's pointers.
+# processors'), the manifest's name for it (as this check expects
+# src/windows/CMakeLists.txt to write it), and how code calls through Control
+# Flow Guard's pointers.
 machine = int(project_json.processor_name(project_json.load(os.path.join(os.path.dirname(exe), "project.json")),
                                           "pe_machine", processor), 16)
 machine_name = pefile.MACHINE_TYPE.get(machine, f"{machine:#x}")

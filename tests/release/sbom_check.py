@@ -275,6 +275,8 @@ def main(release, project):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit("usage: sbom_check.py RELEASE-DIR PROJECT-JSON")
     found = main(sys.argv[1], project_json.load(sys.argv[2]))
     for problem in found:
         print("FAIL:", problem, file=sys.stderr)

@@ -47,12 +47,6 @@ def windows_processors(project):
     return [(processor, row) for processor, row in project["processors"].items() if "zip" in row]
 
 
-def machine_processor(project, machine):
-    """The processor whose PE machine is the number machine, or None."""
-    return next((processor for processor, row in project["processors"].items()
-                 if "pe_machine" in row and int(row["pe_machine"], 16) == machine), None)
-
-
 def main(arguments):
     if len(arguments) == 2 and not arguments[1].startswith("--"):
         path, key = arguments

@@ -621,12 +621,8 @@ class ProjectFacts(unittest.TestCase):
                 self.assertEqual((run.returncode, run.stdout, run.stderr.count("\n")), (1, "", 1), run.stderr)
                 self.assertIn(want, run.stderr)
 
-    def test_windows_processors_in_the_tables_order_and_by_machine(self):
+    def test_windows_processors_in_the_tables_order(self):
         self.assertEqual([p for p, _ in project.windows_processors(PROCESSORS_PROJECT)], ["x86_64", "aarch64"])
-        cases = [(0x8664, "x86_64"), (0xAA64, "aarch64"), (0x014C, None), (0x01C4, None)]
-        for machine, want in cases:
-            with self.subTest(machine=hex(machine)):
-                self.assertEqual(project.machine_processor(PROCESSORS_PROJECT, machine), want)
 
 
 _real_open = open
